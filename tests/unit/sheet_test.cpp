@@ -1,0 +1,366 @@
+// sheet_test.cpp: images kept in the screen's layout draw and test as loaded; the alpha read
+// agrees with SDL in every pixel layout; the invaders' kept outlines equal fresh ones.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fleet_fixture.h"
+#include "platform/base_collision.h"
+#include "platform/surface.h"
+
+using namespace test_support;
+
+namespace {
+
+// The bytes of every pixel row, without the padding at the end of a row.
+std::vector<uint8_t> pixel_rows(SDL_Surface* s) {
+    std::vector<uint8_t> bytes;
+    const int row = s->w * s->format->BytesPerPixel;
+    for (int y = 0; y < s->h; ++y) {
+        const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+        bytes.insert(bytes.end(), p, p + row);
+    }
+    return bytes;
+}
+
+// Every pixel as SDL decomposes it, so that surfaces of different layouts can be compared.
+std::vector<uint32_t> decomposed(SDL_Surface* s) {
+    std::vector<uint32_t> colours;
+    for (int y = 0; y < s->h; ++y) {
+        for (int x = 0; x < s->w; ++x) {
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(surface.get_pixel(s, x, y), s->format, &r, &g, &b, &a);
+            colours.push_back(uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a);
+        }
+    }
+    return colours;
+}
+
+int count_lines(const std::string& text, const std::string& line) {
+    int n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// ---- the alpha read ------------------------------------------------------------------------
+
+struct layout {
+    const char* name;
+    int bpp;
+    Uint32 rmask, gmask, bmask, amask;
+};
+
+const layout layouts[] = {
+    {"32-bit, alpha in the high byte", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+    {"32-bit, alpha in the low byte", 32, 0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF},
+    {"32-bit, red low, alpha high", 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
+    {"32-bit, four-bit alpha", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0x0F000000},
+    {"32-bit without alpha", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0},
+    {"24-bit", 24, 0xFF0000, 0x00FF00, 0x0000FF, 0},
+    {"16-bit with alpha", 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
+    {"16-bit", 16, 0xF800, 0x07E0, 0x001F, 0},
+    {"8-bit", 8, 0, 0, 0, 0},
+};
+
+// Fills every byte with a different value, so that every alpha value appears somewhere.
+void fill_bytes(SDL_Surface* s) {
+    uint8_t* p = static_cast<uint8_t*>(s->pixels);
+    for (int i = 0; i < s->pitch * s->h; ++i) {
+        p[i] = uint8_t(i * 7 + i / 256);
+    }
+}
+
+TEST(surface_alpha, agrees_with_sdl_and_warns_as_a_pixel_read_in_every_layout) {
+    for (const layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        SDL_Surface* s = SDL_CreateRGBSurface(0, 32, 16, l.bpp, l.rmask, l.gmask, l.bmask, l.amask);
+        ASSERT_NE(s, nullptr);
+        fill_bytes(s);
+        std::vector<uint8_t> expected;
+        std::string warned_by_reads = capture_stdout([&] {
+            for (int y = 0; y < s->h; ++y) {
+                for (int x = 0; x < s->w; ++x) {
+                    Uint8 r, g, b, a;
+                    SDL_GetRGBA(surface.get_pixel(s, x, y), s->format, &r, &g, &b, &a);
+                    expected.push_back(a);
+                }
+            }
+        });
+        std::vector<uint8_t> read;
+        std::string warned = capture_stdout([&] {
+            for (int y = 0; y < s->h; ++y) {
+                for (int x = 0; x < s->w; ++x) {
+                    read.push_back(surface.get_alpha(s, x, y));
+                }
+            }
+        });
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(warned, warned_by_reads);
+        SDL_FreeSurface(s);
+    }
+}
+
+TEST(surface_alpha, pixel_tests_still_read_both_pixels_of_every_pair) {
+    // A 24-bit image is solid everywhere and warns on every read; the clear one never does.
+    SDL_Surface* deep = SDL_CreateRGBSurface(0, 6, 5, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    SDL_Surface* clear = make_rgba(4, 4, 0xFFFFFF00);
+    const std::string warning = "WARNING: Using a 24-bit image - surface->get_pixel\n";
+
+    bool hit = true;
+    std::string tested =
+        capture_stdout([&] { hit = collision.per_pixel(deep, 0, 0, clear, 3, 2); });
+    EXPECT_FALSE(hit);
+    EXPECT_EQ(count_lines(tested, warning), 3 * 3);  // the overlap is x 3..5, y 2..4
+
+    shields.destroy(clear, 0, 0, clear, 0, 0);  // nothing solid: nothing printed, nothing lost
+    std::string eroded = capture_stdout([&] { shields.destroy(deep, 3, 2, clear, 0, 0); });
+    EXPECT_EQ(count_lines(eroded, warning), 1 * 2);  // the overlap is x 3, y 2..3
+    SDL_FreeSurface(deep);
+    SDL_FreeSurface(clear);
+}
+
+// ---- images in the screen's layout -------------------------------------------------------
+
+TEST(surface_load_sheet, keeps_an_image_with_alpha_in_the_screens_layout) {
+    SDL_Surface* screen = open_screen();
+    SDL_Surface* loaded = surface.load_image("IMG/VX-Sprites.png");
+    SDL_Surface* sheet = surface.load_sheet("IMG/VX-Sprites.png");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(loaded->format->Rmask, screen->format->Rmask) << "the staged sheet loads as RGBA";
+
+    EXPECT_EQ(sheet->format->BitsPerPixel, 32);
+    EXPECT_EQ(sheet->format->Rmask, screen->format->Rmask);
+    EXPECT_EQ(sheet->format->Gmask, screen->format->Gmask);
+    EXPECT_EQ(sheet->format->Bmask, screen->format->Bmask);
+    EXPECT_NE(sheet->format->Amask, 0u);
+    EXPECT_NE(sheet->flags & SDL_SRCALPHA, 0u);
+    EXPECT_EQ(sheet->w, loaded->w);
+    EXPECT_EQ(sheet->h, loaded->h);
+    EXPECT_EQ(decomposed(sheet), decomposed(loaded)) << "every colour and alpha as in the file";
+
+    // Drawn on the cleared screen, both give the same picture.
+    SDL_FillRect(screen, nullptr, 0);
+    surface.draw(loaded, screen, 7, 3);
+    std::vector<uint8_t> from_loaded = pixel_rows(screen);
+    SDL_FillRect(screen, nullptr, 0);
+    surface.draw(sheet, screen, 7, 3);
+    EXPECT_EQ(pixel_rows(screen), from_loaded);
+    SDL_FreeSurface(loaded);
+    SDL_FreeSurface(sheet);
+}
+
+TEST(surface_load_sheet, leaves_the_image_as_loaded_without_a_screen_or_without_alpha) {
+    enter_scratch_dir();
+    SDL_Surface* opaque = make_opaque(5, 4, 0x123456);
+    ASSERT_EQ(SDL_SaveBMP(opaque, "opaque.bmp"), 0);
+    SDL_FreeSurface(opaque);
+
+    struct load_case {
+        const char* path;
+        bool with_screen;
+    };
+    const load_case cases[] = {{"opaque.bmp", true}, {"opaque.bmp", false}};
+    for (const load_case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << k.path << (k.with_screen ? " with" : " without") << " a screen");
+        if (k.with_screen) {
+            open_screen();
+        } else {
+            close_screen();
+        }
+        SDL_Surface* loaded = surface.load_image(k.path);
+        SDL_Surface* sheet = surface.load_sheet(k.path);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->format->BitsPerPixel, loaded->format->BitsPerPixel);
+        EXPECT_EQ(sheet->format->Rmask, loaded->format->Rmask);
+        EXPECT_EQ(sheet->format->Amask, loaded->format->Amask);
+        EXPECT_EQ(pixel_rows(sheet), pixel_rows(loaded));
+        SDL_FreeSurface(loaded);
+        SDL_FreeSurface(sheet);
+    }
+}
+
+TEST(surface_load_sheet, an_image_with_alpha_stays_as_loaded_before_the_screen_exists) {
+    close_screen();
+    SDL_Surface* loaded = surface.load_image("IMG/VX-UFO.png");
+    SDL_Surface* sheet = surface.load_sheet("IMG/VX-UFO.png");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->format->Rmask, loaded->format->Rmask);
+    EXPECT_EQ(sheet->format->Amask, loaded->format->Amask);
+    EXPECT_EQ(pixel_rows(sheet), pixel_rows(loaded));
+    SDL_FreeSurface(loaded);
+    SDL_FreeSurface(sheet);
+}
+
+TEST(surface_load_sheet, a_missing_file_is_named_once_and_gives_null) {
+    enter_scratch_dir();
+    open_screen();
+    SDL_Surface* first = nullptr;
+    SDL_Surface* again = nullptr;
+    std::string printed = capture_stdout([&] {
+        first = surface.load_sheet("IMG/none.png");
+        again = surface.load_sheet("IMG/none.png");
+    });
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(again, nullptr);
+    EXPECT_EQ(count_lines(printed, "WARNING: Unable to load image IMG/none.png"), 1) << printed;
+}
+
+// ---- the invaders' kept outlines ----------------------------------------------------------
+
+TEST(fleet_row_shapes, kept_outlines_equal_fresh_ones_in_every_frame_and_row) {
+    fleet_fixture::set_up();
+    invaders.make_row_shapes();
+    for (uint8_t frame : {0, 1, 2}) {
+        invaders.frame = frame;
+        for (int r = 0; r < fleet::rows; ++r) {
+            SCOPED_TRACE(testing::Message() << "frame " << int(frame) << " row " << r);
+            SDL_Surface* fresh = invaders.row_shape(r);
+            SDL_Surface* kept = invaders.take_row_shape(r);
+            ASSERT_NE(fresh, nullptr);
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(pixel_rows(kept), pixel_rows(fresh));
+            EXPECT_EQ(kept->format->Amask, fresh->format->Amask);
+            invaders.give_back_row_shape(kept);
+            SDL_FreeSurface(fresh);
+            // Frames 0 and 1 are kept and served again; the explosion frame is made anew.
+            SDL_Surface* again = invaders.take_row_shape(r);
+            EXPECT_EQ(again == kept, frame < 2);
+            invaders.give_back_row_shape(again);
+        }
+    }
+}
+
+TEST(fleet_row_shapes, a_sheet_in_the_screens_layout_gives_the_same_outlines) {
+    fleet_fixture::set_up();
+    SDL_Surface* loaded = invaders.sprites;
+    SDL_Surface* converted = SDL_DisplayFormatAlpha(loaded);
+    ASSERT_NE(converted, nullptr);
+    for (uint8_t frame : {0, 1}) {
+        invaders.frame = frame;
+        for (int r = 0; r < fleet::rows; ++r) {
+            SCOPED_TRACE(testing::Message() << "frame " << int(frame) << " row " << r);
+            invaders.sprites = loaded;
+            SDL_Surface* from_loaded = invaders.row_shape(r);
+            invaders.sprites = converted;
+            SDL_Surface* from_converted = invaders.row_shape(r);
+            EXPECT_EQ(pixel_rows(from_converted), pixel_rows(from_loaded));
+            SDL_FreeSurface(from_loaded);
+            SDL_FreeSurface(from_converted);
+        }
+    }
+    invaders.sprites = loaded;
+    SDL_FreeSurface(converted);
+}
+
+TEST(fleet_row_shapes, another_sheet_is_never_served_the_old_outlines) {
+    fleet_fixture::set_up();
+    invaders.make_row_shapes();
+    SDL_Surface* other = make_rgba(75, 150, 0xFFFFFFFF);  // opaque everywhere
+    invaders.sprites = other;
+    SDL_Surface* shape = invaders.take_row_shape(0);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(solid_count(shape), 25 * 25);
+    invaders.give_back_row_shape(shape);
+    invaders.sprites = nullptr;
+    SDL_FreeSurface(other);
+}
+
+TEST(fleet_row_shapes, without_a_sheet_every_outline_still_reports_its_failed_copy) {
+    fleet_fixture::set_up();
+    invaders.sprites = nullptr;
+    invaders.make_row_shapes();
+    for (int i = 0; i < shields::count; ++i) {
+        shields.bunker[i] = nullptr;
+    }
+    std::string printed = capture_stdout([] { invaders.erode_bunkers(); });
+    EXPECT_EQ(count_lines(printed, "ERROR: Surface.DrawPartial -> Unable to blit surface \n"),
+              fleet::rows);
+}
+
+// The same shots and the same march over the bunkers, with and without kept outlines.
+struct fleet_outcome {
+    std::vector<uint8_t> cells;
+    std::vector<uint8_t> bunker;
+};
+
+fleet_outcome play(bool kept, uint8_t frame, int shot_x, int shot_y) {
+    fleet_fixture::set_up();
+    if (kept) {
+        invaders.make_row_shapes();
+    }
+    invaders.frame = frame;
+    invaders.y = 130.0f;  // rows 3 and 4 reach into the bunkers' band
+    invaders.x = 30.0f;
+    shields.bunker[1] = make_rgba(36, 26, 0x00FF00FF);
+    for (int i = 0; i < shields::count; ++i) {
+        if (i != 1) {
+            shields.bunker[i] = nullptr;
+        }
+    }
+    invaders.erode_bunkers();
+    player.shot_active = true;
+    invaders.kill_check(shot_x, shot_y);
+    fleet_outcome outcome{{invaders.cell, invaders.cell + sizeof invaders.cell},
+                          pixel_rows(shields.bunker[1])};
+    SDL_FreeSurface(shields.bunker[1]);
+    shields.bunker[1] = nullptr;
+    // The sheet and the shot mask belong to the fixture, which frees them.
+    invaders.sprites = nullptr;
+    invaders.make_row_shapes();  // lets the kept outlines go
+    return outcome;
+}
+
+TEST(fleet_row_shapes, kept_outlines_hit_and_erode_exactly_as_fresh_ones) {
+    int kills = 0;
+    int misses = 0;
+    SDL_Surface* whole = make_rgba(36, 26, 0x00FF00FF);
+    const std::vector<uint8_t> untouched = pixel_rows(whole);
+    SDL_FreeSurface(whole);
+    for (uint8_t frame : {0, 1}) {
+        for (int shot_y = 128; shot_y < 260; shot_y += 7) {
+            for (int shot_x = 28; shot_x < 120; shot_x += 5) {
+                SCOPED_TRACE(testing::Message()
+                             << "frame " << int(frame) << " shot at " << shot_x << "," << shot_y);
+                fleet_outcome fresh = play(false, frame, shot_x, shot_y);
+                fleet_outcome kept = play(true, frame, shot_x, shot_y);
+                ASSERT_EQ(kept.cells, fresh.cells);
+                ASSERT_EQ(kept.bunker, fresh.bunker);
+                ASSERT_NE(kept.bunker, untouched) << "the march must eat into the bunker";
+                bool killed =
+                    std::find(kept.cells.begin(), kept.cells.end(), 0) != kept.cells.end();
+                (killed ? kills : misses) += 1;
+            }
+        }
+    }
+    // The grid must cover both outcomes for the comparison to mean anything.
+    EXPECT_GT(kills, 50);
+    EXPECT_GT(misses, 50);
+}
+
+TEST(fleet_init, keeps_the_outlines_of_the_sheet_it_loaded) {
+    open_screen();
+    fake_sdl::reset(100);
+    invaders.init();
+    ASSERT_NE(invaders.sprites, nullptr);
+    EXPECT_EQ(invaders.row_shapes_sheet, invaders.sprites);
+    for (auto& of_frame : invaders.row_shapes) {
+        for (SDL_Surface* shape : of_frame) {
+            ASSERT_NE(shape, nullptr);
+            EXPECT_GT(solid_count(shape), 0);
+        }
+    }
+    EXPECT_EQ(invaders.sprites->format->Rmask, sdl.screen->format->Rmask);
+}
+
+}  // namespace
