@@ -58,7 +58,9 @@ setup_packages() {
   [[ -n $install_array ]] || fail "$setup: no apt-get install of an array found"
   (
     set +u
+    local by_name=()
     while IFS= read -r line; do
+      # shellcheck disable=SC2016 # the text of a command substitution, not one
       [[ $line == *'$('* || $line == *'`'* ]] &&
         fail "$setup: a package list is computed by a command, list the packages by name: $line"
       name=${line%%=*}
@@ -111,8 +113,8 @@ check() {
   only_setup=$(comm -23 <(echo "$installed") <(echo "$listed"))
   only_docs=$(comm -13 <(echo "$installed") <(echo "$listed"))
   if [[ -n $only_setup || -n $only_docs ]]; then
-    [[ -z $only_setup ]] || echo "installed by $setup, not listed (list package):" $only_setup >&2
-    [[ -z $only_docs ]] || echo "listed, not installed by $setup (list package):" $only_docs >&2
+    [[ -z $only_setup ]] || echo "installed by $setup, not listed: ${only_setup//$'\n'/, }" >&2
+    [[ -z $only_docs ]] || echo "listed, not installed by $setup: ${only_docs//$'\n'/, }" >&2
     fail "the documents and $setup disagree"
   fi
   echo "debian_packages: $(wc -l <<<"$installed") packages in $(cut -d' ' -f1 <<<"$installed" |
@@ -122,6 +124,7 @@ check() {
 # Each case changes a copy of the set-up and of the document that holds the blocks with one sed
 # script each, says whether the check must pass, and for a failure, a word its message must
 # name, so that a case cannot fail for a reason of its own. The fence is written \x60\x60\x60.
+# shellcheck disable=SC2016 # sed and shell text, expanded by sed and by the check's eval
 self_test_cases=(
   'pass|nothing changed|||'
   'fail|a package added to the play list of the set-up only|/^play_packages=(/a\  only-in-setup||only-in-setup'
