@@ -42,23 +42,34 @@ array_assignments() {
 setup_text() {
   local setup=$1 sourced
   cat "$setup"
-  sed -nE 's/^[[:space:]]*(source|\.)[[:space:]]+"?[^"[:space:]]*\/([A-Za-z0-9_.-]+\.sh)"?.*$/\2/p' \
+  sed -nE 's/^[[:space:]]*(source|\.)[[:space:]].*\/([A-Za-z0-9_.-]+\.sh)"?[[:space:]]*$/\2/p' \
     "$setup" | while IFS= read -r sourced; do
     [[ -f $(dirname "$setup")/$sourced ]] && cat "$(dirname "$setup")/$sourced"
   done
   return 0
 }
 
+# Prints, one a line, the words after "install" of every apt-get command in the set-up: the
+# arrays it expands ("${name[@]}") and the packages it names.
+install_words() {
+  setup_text "$1" | sed -E 's/[[:space:]]+#.*$//' |
+    grep -E '^[[:space:]]*("\$\{[A-Za-z_][A-Za-z0-9_]*\[@\]\}"[[:space:]]+|sudo[[:space:]]+)*apt-get[[:space:]]' |
+    sed -nE 's/^.*apt-get([[:space:]]+-[^[:space:]]+)*[[:space:]]+install[[:space:]]+//p' |
+    tr -s '[:space:]' '\n'
+}
+
 # Prints "LIST PACKAGE" for every package of every NAME_packages array in the set-up, and
-# "play PACKAGE" for every package handed to apt-get by name.
+# "play PACKAGE" for every package handed to apt-get by name: on its command line, or appended
+# to an array that it installs.
 setup_packages() {
-  local setup=$1 install_array line name
-  install_array=$(setup_text "$setup" | grep -E 'apt-get[^#]* install' |
-    grep -oE '"\$\{[A-Za-z_][A-Za-z0-9_]*\[@\]\}"' | tail -n 1 | sed -E 's/^"\$\{([^[]*)\[.*$/\1/')
-  [[ -n $install_array ]] || fail "$setup: no apt-get install of an array found"
+  local setup=$1 words install_arrays line name
+  words=$(install_words "$setup")
+  install_arrays=$(sed -nE 's/^"\$\{([A-Za-z_][A-Za-z0-9_]*)\[@\]\}"$/\1/p' <<<"$words" | paste -sd' ')
+  [[ -n $install_arrays ]] || fail "$setup: no apt-get install of an array found"
   (
     set +u
     local by_name=()
+    mapfile -t by_name < <(grep -E '^[a-z0-9][a-z0-9.+-]+$' <<<"$words")
     while IFS= read -r line; do
       # shellcheck disable=SC2016 # the text of a command substitution, not one
       [[ $line == *'$('* || $line == *'`'* ]] &&
@@ -68,7 +79,7 @@ setup_packages() {
       name=${name// /}
       if [[ $name == *_packages ]]; then
         eval "$line"
-      elif [[ $name == "$install_array" && $line != *'$'* && $line == *'+=('* ]]; then
+      elif [[ " $install_arrays " == *" $name "* && $line != *'$'* && $line == *'+=('* ]]; then
         eval "by_name+=(${line#*+=(}"
       fi
     done < <(setup_text "$setup" | array_assignments /dev/stdin)
@@ -138,6 +149,8 @@ self_test_cases=(
   'pass|a new web list in both|$a web_packages=(\n  emscripten python3 # a remark\n)|$s/$/\n\x60\x60\x60packages web\nemscripten python3\n\x60\x60\x60/|'
   'fail|the play block written twice||$s/$/\n\x60\x60\x60packages play\n\x60\x60\x60/|two blocks'
   'fail|a package appended in a script the set-up sources, there only|$a source "$root/scripts/extra_lists.sh"||only-in-sourced'
+  'fail|a package installed by name on an apt-get command line, in the set-up only|$a "${sudo_cmd[@]}" apt-get install -y -q only-in-setup||only-in-setup'
+  'pass|a hint that names apt-get install in a message|$a echo "run: apt-get install these then that"||'
   'fail|a package list computed by a command|$a test_packages+=($(echo only-in-setup))||computed'
 )
 
