@@ -153,6 +153,9 @@ void sdl::revert_defaults() {
         std::printf(
             "SUPER CRITICAL EXISTANCE FAILURE: Unable to Create SDL Window with Default Values \n");
         quit = true;
+        // No window at all says nothing about the player's settings: a missing display or
+        // driver would otherwise cost them their file at every such start.
+        return;
     }
     write_config();
 }

@@ -55,6 +55,8 @@ const char* const no_file_line =
 const char* const write_error_line =
     "ERROR:  SDL.WriteConfig -> Unable to Write to File: Video_Settings.cfg\n";
 const char* const defaults_text = "400\n300\n32\n0\n";
+// Expected in place of a file's text: nothing stands at the file's name.
+const char* const no_file = "(no file)";
 
 std::string attempt_line(int w, int h, int bpp) {
     return "DEBUG:  Attempting to make SDL Window at " + std::to_string(w) + " x " +
@@ -230,12 +232,12 @@ const setup_case setup_cases[] = {
      0,
      0,
      false,
-     defaults_text,
+     no_file,
      true},
     {"no_display_file_read",
      "no-such-driver",
      settings_file::text,
-     "640 480 32 0",
+     "640\n480\n32\n1\n",
      first_answer::library,
      {"CRITICAL EXISTANCE FAILURE: Unable to Init SDL \n", no_modes_line,
       attempt_line(640, 480, 32), refused_line, default_line, no_default_line, title_line},
@@ -243,7 +245,7 @@ const setup_case setup_cases[] = {
      0,
      0,
      false,
-     defaults_text,
+     "640\n480\n32\n1\n",
      true},
 };
 
@@ -312,7 +314,9 @@ void expect_outcome(const setup_case& c, const std::string& printed) {
         EXPECT_EQ((sdl.screen->flags & SDL_FULLSCREEN) != 0, c.screen_fullscreen);
         EXPECT_EQ(caption(), "Vexlorn");
     }
-    if (c.file_after != nullptr) {
+    if (c.file_after == no_file) {
+        EXPECT_EQ(type_in_place(), 0u) << "no settings file was made";
+    } else if (c.file_after != nullptr) {
         EXPECT_EQ(file_text(settings_file_name), c.file_after);
     }
 }
