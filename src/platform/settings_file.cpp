@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,9 @@ constexpr int most_links = 40;
 
 // Temporary names tried beside the settings file before the write is given up.
 constexpr int most_temporary_names = 100;
+
+// Where the kernel keeps a file's access ACL; copying it whole copies every entry and the mask.
+constexpr const char* acl_attribute = "system.posix_acl_access";
 
 // An open file, closed when it goes out of scope unless it was handed on with release().
 struct owned_fd {
@@ -100,8 +105,9 @@ std::string final_target(std::string path) {
     return std::string();
 }
 
-// Each value on its line with a flush after it; true only when every step succeeded and the
-// data reached the disk. The file is closed in every case.
+// Each value on its line with a flush after it, from the file's start, and the file cut where
+// the last line ends; true only when every step succeeded and the data reached the disk. The
+// file is closed in every case.
 bool write_values(owned_fd file, const int32_t (&values)[4]) {
     std::FILE* out = fdopen(file.fd, "w");
     if (out == nullptr) {
@@ -112,8 +118,69 @@ bool write_values(owned_fd file, const int32_t (&values)[4]) {
     for (int32_t value : values) {
         written = written && std::fprintf(out, "%d\n", value) >= 0 && std::fflush(out) == 0;
     }
-    written = written && fsync(fileno(out)) == 0;
+    const long end = written ? std::ftell(out) : -1;
+    written = end >= 0 && ftruncate(fileno(out), off_t(end)) == 0 && fsync(fileno(out)) == 0;
     return std::fclose(out) == 0 && written;
+}
+
+// The length of the four lines as write_values writes them.
+off_t length_of(const int32_t (&values)[4]) {
+    off_t length = 0;
+    for (int32_t value : values) {
+        length += std::snprintf(nullptr, 0, "%d\n", value);
+    }
+    return length;
+}
+
+// Whether the player may write the file. Root may write any file, but a file without a single
+// write bit was made read-only on purpose, and root is held to that as the kernel holds it to
+// the execute bits. For everyone else the kernel answers, which also refuses an immutable file.
+bool may_write(const std::string& target, const struct stat& info) {
+    return (info.st_mode & 0222) != 0 && access(target.c_str(), W_OK) == 0;
+}
+
+// A file with more than one name is written where it stands, so that every name sees the new
+// values; a new file renamed over one name would split it from the others. The room for the
+// new bytes is reserved first, so that a full disk stops the write before an old byte changes.
+bool write_in_place(const std::string& target, const int32_t (&values)[4]) {
+    owned_fd file(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY));
+    struct stat info;
+    if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        posix_fallocate(file.fd, 0, length_of(values)) != 0) {
+        return false;
+    }
+    return write_values(std::move(file), values);
+}
+
+// The old file's owner and group where this process may give them: root may give both, a
+// player only a group of their own. Where neither is allowed the new file stays the player's,
+// as a file they made would be.
+void take_owner(int fd, const struct stat& old) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        return;
+    }
+}
+
+// The old file's access ACL, or none when it had none (a default ACL of the folder may have
+// given the new file one). A file system without ACLs has nothing to copy. False when an ACL
+// the old file has cannot be given to the new one, since its entries would be lost.
+bool take_acl(int fd, const std::string& target) {
+    ssize_t size = getxattr(target.c_str(), acl_attribute, nullptr, 0);
+    if (size < 0) {
+        const bool none = errno == ENODATA || errno == ENOTSUP;
+        return none &&
+               (fremovexattr(fd, acl_attribute) == 0 || errno == ENODATA || errno == ENOTSUP);
+    }
+    std::vector<char> acl(size_t(size) + 1);
+    size = getxattr(target.c_str(), acl_attribute, acl.data(), acl.size());
+    return size >= 0 && fsetxattr(fd, acl_attribute, acl.data(), size_t(size), 0) == 0;
+}
+
+// Owner and group first, since a change of owner clears the set-id bits; the mode last, so
+// that the ACL's mask and the group bits agree as they did on the old file.
+bool take_over(int fd, const std::string& target, const struct stat& old) {
+    take_owner(fd, old);
+    return take_acl(fd, target) && fchmod(fd, old.st_mode & 07777) == 0;
 }
 
 // Tries to make a temporary file beside the target, as the file would be made in its place:
@@ -162,7 +229,10 @@ std::optional<std::string> read_start(const char* name) {
 
 // Writes the values in full to a new file beside the target and renames it over the target,
 // so that a full disk or any other failure leaves the old file exactly as it was. Only a
-// regular file (or a link to one) is replaced, and a new one is made where none is.
+// regular file (or a link to one) is replaced, and a new one is made where none is. What the
+// in-place write kept is kept: a file the player may not write is not written, a file with
+// more than one name is written in place, and a replaced file's owner, group, ACL and mode
+// pass to the new one.
 bool replace(const char* name, const int32_t (&values)[4]) {
     const std::string target = final_target(name);
     if (target.empty()) {
@@ -170,16 +240,15 @@ bool replace(const char* name, const int32_t (&values)[4]) {
     }
     struct stat info;
     const bool exists = lstat(target.c_str(), &info) == 0;
-    if (exists ? !S_ISREG(info.st_mode) : errno != ENOENT) {
+    if (exists ? !S_ISREG(info.st_mode) || !may_write(target, info) : errno != ENOENT) {
         return false;
+    }
+    if (exists && info.st_nlink > 1) {
+        return write_in_place(target, values);
     }
     unlink_unless_kept temporary;
     owned_fd file = create_beside(target, temporary);
-    if (file.fd < 0) {
-        return false;
-    }
-    // A replaced file keeps its own permissions, which the umask may not allow a new one.
-    if (exists && fchmod(file.fd, info.st_mode & 07777) != 0) {
+    if (file.fd < 0 || (exists && !take_over(file.fd, target, info))) {
         return false;
     }
     if (!write_values(std::move(file), values) ||
