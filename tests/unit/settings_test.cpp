@@ -1,5 +1,4 @@
 // settings_test.cpp: reading and writing the four values of Video_Settings.cfg.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,27 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "fake_libc.h"
 #include "platform/sdl.h"
 #include "test_support.h"
 
 using namespace test_support;
-
-namespace {
-
-// While set, renaming fails as it does across file systems; otherwise the library renames.
-bool rename_fails = false;
-
-}  // namespace
-
-extern "C" int rename(const char* from, const char* to) noexcept {
-    if (rename_fails) {
-        errno = EXDEV;
-        return -1;
-    }
-    using rename_fn = int (*)(const char*, const char*);
-    static const rename_fn library = reinterpret_cast<rename_fn>(dlsym(RTLD_NEXT, "rename"));
-    return library(from, to);
-}
 
 namespace {
 
@@ -252,9 +235,9 @@ TEST(settings_writing, a_failed_rename_leaves_the_old_file_and_no_temporary_one)
     enter_scratch_dir();
     put_file("Video_Settings.cfg", "640\n480\n16\n0\n");
     set_current({1024, 768, 32, true});
-    rename_fails = true;
+    fake_libc::rename_error = EXDEV;  // as across file systems
     std::string printed = capture_stdout([] { sdl.write_config(); });
-    rename_fails = false;
+    fake_libc::reset();
     EXPECT_EQ(printed, write_error_line);
     EXPECT_EQ(file_text("Video_Settings.cfg"), "640\n480\n16\n0\n");
     EXPECT_EQ(names_in("."), std::set<std::string>({"Video_Settings.cfg"}));
