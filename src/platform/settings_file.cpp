@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
+#ifndef __EMSCRIPTEN__
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -23,9 +25,6 @@ constexpr int most_links = 40;
 
 // Temporary names tried beside the settings file before the write is given up.
 constexpr int most_temporary_names = 100;
-
-// Where the kernel keeps a file's access ACL; copying it whole copies every entry and the mask.
-constexpr const char* acl_attribute = "system.posix_acl_access";
 
 // An open file, closed when it goes out of scope unless it was handed on with release().
 struct owned_fd {
@@ -161,6 +160,15 @@ void take_owner(int fd, const struct stat& old) {
     }
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser's file system keeps no ACLs, and its C library has no calls for them.
+bool take_acl(int, const std::string&) {
+    return true;
+}
+#else
+// Where the kernel keeps a file's access ACL; copying it whole copies every entry and the mask.
+constexpr const char* acl_attribute = "system.posix_acl_access";
+
 // The old file's access ACL, or none when it had none (a default ACL of the folder may have
 // given the new file one). A file system without ACLs has nothing to copy. False when an ACL
 // the old file has cannot be given to the new one, since its entries would be lost.
@@ -175,6 +183,7 @@ bool take_acl(int fd, const std::string& target) {
     size = getxattr(target.c_str(), acl_attribute, acl.data(), acl.size());
     return size >= 0 && fsetxattr(fd, acl_attribute, acl.data(), size_t(size), 0) == 0;
 }
+#endif
 
 // Owner and group first, since a change of owner clears the set-id bits; the mode last, so
 // that the ACL's mask and the group bits agree as they did on the old file.
