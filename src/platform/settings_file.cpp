@@ -179,7 +179,7 @@ bool take_acl(int fd, const std::string& target) {
         return none &&
                (fremovexattr(fd, acl_attribute) == 0 || errno == ENODATA || errno == ENOTSUP);
     }
-    std::vector<char> acl(size_t(size) + 1);
+    std::vector<char> acl(static_cast<size_t>(size));
     size = getxattr(target.c_str(), acl_attribute, acl.data(), acl.size());
     return size >= 0 && fsetxattr(fd, acl_attribute, acl.data(), size_t(size), 0) == 0;
 }

@@ -14,8 +14,10 @@ namespace settings_file {
 // folder in its place is never opened.
 std::optional<std::string> read_start(const char* name);
 
-// Writes the values, one a line with a flush after each, as the whole new content of `name`.
-// False on any failure, which leaves the old file's bytes as they were.
+// Writes the values, one a line with a flush after each, as the whole new content of `name`,
+// keeping the file's links, owner, group, ACL and mode. False on any failure, and when the
+// player may not write the file; the old bytes are then as they were, short of a disk that
+// fails in the middle of a write in place (a file with more than one name).
 bool replace(const char* name, const int32_t (&values)[4]);
 
 }  // namespace settings_file
