@@ -14,6 +14,7 @@ if(VEXLORN_SANITIZED_TREE)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_executable(settings_fuzzer ${VEXLORN_FUZZ_DIR}/settings_fuzzer.cpp
                    ${CMAKE_SOURCE_DIR}/src/platform/sdl.cpp
+                   ${CMAKE_SOURCE_DIR}/src/platform/settings_file.cpp
                    ${CMAKE_SOURCE_DIR}/src/platform/window_scale.cpp
                    ${CMAKE_SOURCE_DIR}/src/app/globals.cpp)
     target_include_directories(settings_fuzzer PRIVATE ${CMAKE_SOURCE_DIR}/src)

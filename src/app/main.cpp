@@ -8,6 +8,7 @@ int main(int, char**) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     program_init();
     main_loop();
+    const int status = program_exit_status();
     program_cleanup();
-    return 0;
+    return status;
 }

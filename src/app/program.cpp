@@ -103,3 +103,7 @@ void main_loop() {
         run_frame();
     }
 }
+
+int program_exit_status() {
+    return sdl.screen == nullptr ? 1 : 0;
+}

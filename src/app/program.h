@@ -16,3 +16,7 @@ void frame_work();
 
 // Frames until the quit flag is raised.
 void main_loop();
+
+// The process's exit status: 1 when no window could be opened at all, so that whoever
+// started the game sees the failure; 0 otherwise. main() asks before program_cleanup.
+int program_exit_status();

@@ -1,16 +1,12 @@
 // sdl.cpp: the window, the fullscreen mode list and the settings file.
 #include "platform/sdl.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "platform/settings_file.h"
 #include "platform/window_scale.h"
 
 const char* const settings_file_name = "Video_Settings.cfg";
@@ -29,142 +25,6 @@ constexpr int largest_size = 65535;
 
 bool library_holds_size(int w, int h) {
     return w <= largest_size && h <= largest_size;
-}
-
-// The four values stand at the start of the file; a file larger than this is read no
-// further, so that no settings file can exhaust the memory.
-constexpr size_t most_bytes_read = 1 << 20;
-
-// As many links as the kernel itself follows before it gives up.
-constexpr int most_links = 40;
-
-// Temporary names tried beside the settings file before the write is given up.
-constexpr int most_temporary_names = 100;
-
-// Opens the settings file only when it is a regular file or a link to one: a FIFO would hold
-// the start in open() for ever, and a device or a folder holds no settings. The type is
-// checked before opening, so that no device is ever opened, and again on the opened file,
-// which cannot be swapped in between; the open itself never waits. -1 when not readable.
-int open_regular_for_reading(const char* name) {
-    struct stat info;
-    if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return -1;
-    }
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return -1;
-    }
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-std::string read_start(int fd) {
-    std::string text;
-    char chunk[4096];
-    while (text.size() < most_bytes_read) {
-        ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        text.append(chunk, size_t(got));
-    }
-    return text;
-}
-
-// The folder part of a path, with its final slash; empty for a bare name.
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The path a name finally stands for when every link on the way is followed, relative
-// links from their own folder. Players keep settings in dotfile repositories through a link;
-// replacing the link with a file would quietly cut it. Empty when a link cannot be read.
-std::string final_target(std::string path) {
-    for (int hops = 0; hops <= most_links; ++hops) {
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return path;
-        }
-        char target[PATH_MAX];
-        ssize_t length = readlink(path.c_str(), target, sizeof target);
-        if (length <= 0 || size_t(length) >= sizeof target) {
-            return std::string();
-        }
-        std::string next(target, size_t(length));
-        path = next[0] == '/' ? next : folder_of(path) + next;
-    }
-    return std::string();
-}
-
-// Each value on its line with a flush after it; true only when every step succeeded and the
-// data reached the disk. Closes fd in every case.
-bool write_values(int fd, const int32_t (&values)[4]) {
-    std::FILE* out = fdopen(fd, "w");
-    if (out == nullptr) {
-        close(fd);
-        return false;
-    }
-    bool written = true;
-    for (int32_t value : values) {
-        written = written && std::fprintf(out, "%d\n", value) >= 0 && std::fflush(out) == 0;
-    }
-    written = written && fsync(fileno(out)) == 0;
-    return std::fclose(out) == 0 && written;
-}
-
-// Tries to make a temporary file beside the target, as the file would be made in its place:
-// mode 0666 less the process's umask. Names are the target's, hidden, with this process's id
-// and a counter; an existing file is never opened. -1 when no file could be made.
-int create_beside(const std::string& target, std::string& temporary) {
-    const std::string folder = folder_of(target);
-    const std::string stem =
-        folder + "." + target.substr(folder.size()) + "." + std::to_string(getpid()) + ".";
-    for (int attempt = 0; attempt < most_temporary_names; ++attempt) {
-        temporary = stem + std::to_string(attempt);
-        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    return -1;
-}
-
-// Writes the values in full to a new file beside the target and renames it over the target,
-// so that a full disk or any other failure leaves the old file exactly as it was. Only a
-// regular file (or a link to one) is replaced, and a new one is made where none is.
-bool replace_settings(const char* name, const int32_t (&values)[4]) {
-    const std::string target = final_target(name);
-    if (target.empty()) {
-        return false;
-    }
-    struct stat info;
-    const bool exists = lstat(target.c_str(), &info) == 0;
-    if (exists ? !S_ISREG(info.st_mode) : errno != ENOENT) {
-        return false;
-    }
-    std::string temporary;
-    int fd = create_beside(target, temporary);
-    if (fd < 0) {
-        return false;
-    }
-    // A replaced file keeps its own permissions, which the umask may not allow a new one.
-    if (exists && fchmod(fd, info.st_mode & 07777) != 0) {
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (!write_values(fd, values) || rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -225,16 +85,15 @@ void sdl::resolution_add(int w, int h) {
 }
 
 bool sdl::read_config() {
-    int fd = open_regular_for_reading(settings_file_name);
-    if (fd < 0) {
+    const std::optional<std::string> text = settings_file::read_start(settings_file_name);
+    if (!text) {
         std::printf(
             "ERROR:  SDL.ReadConfig -> Unable to Read From File: %s - Reverting to Defaults\n",
             settings_file_name);
         revert_defaults();
         return false;
     }
-    std::istringstream in(read_start(fd));
-    close(fd);
+    std::istringstream in(*text);
     read_values(in);
     return true;
 }
@@ -265,7 +124,7 @@ void sdl::read_values(std::istream& in) {
 
 void sdl::write_config() {
     const int32_t values[4] = {width, height, bpp, fullscreen ? 1 : 0};
-    if (!replace_settings(settings_file_name, values)) {
+    if (!settings_file::replace(settings_file_name, values)) {
         std::printf("ERROR:  SDL.WriteConfig -> Unable to Write to File: %s\n", settings_file_name);
     }
 }
@@ -294,6 +153,9 @@ void sdl::revert_defaults() {
         std::printf(
             "SUPER CRITICAL EXISTANCE FAILURE: Unable to Create SDL Window with Default Values \n");
         quit = true;
+        // No window at all says nothing about the player's settings: a missing display or
+        // driver would otherwise cost them their file at every such start.
+        return;
     }
     write_config();
 }

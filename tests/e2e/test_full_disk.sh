@@ -2,7 +2,8 @@
 # A full disk never costs the player the settings file: the game opens its window and plays,
 # says once that it cannot write, and the file keeps its old bytes (or, when there was none,
 # no empty one is left), with no temporary file beside it. Once there is room again the file
-# is written as usual. The disk is a tiny tmpfs, filled up; it needs root to mount.
+# is written as usual. The disk is a tiny tmpfs, filled up; it needs root to mount, and the
+# test reports itself skipped (status 77) where it cannot.
 source "$E2E_LIB"
 start_x
 disk="$work/disk"
@@ -19,7 +20,7 @@ finish() {
 trap finish EXIT
 if [[ $(id -u) -ne 0 ]] || ! mount -t tmpfs -o size=64k,mode=0755 tmpfs "$disk" 2>/dev/null; then
   echo "note: no tmpfs can be mounted here (it needs root); the full-disk case is skipped"
-  exit 0
+  exit 77
 fi
 
 # The game folder lives on the small disk; start_game runs the game in $work/game.

@@ -2,7 +2,7 @@
 # A settings file that cannot be written: the write error line once per start, and the game
 # plays on in the mode it opened. Three ways to be unwritable: the file's name taken by a
 # folder or by a FIFO (neither is read: the read error and the default window), and a
-# settings file that may be read but not replaced.
+# settings file made read-only.
 source "$E2E_LIB"
 start_x
 make_game_dir
@@ -10,21 +10,6 @@ settings="$work/game/Video_Settings.cfg"
 write_error="ERROR:  SDL.WriteConfig -> Unable to Write to File: Video_Settings.cfg"
 read_error="ERROR:  SDL.ReadConfig -> Unable to Read From File: Video_Settings.cfg"
 read_error+=" - Reverting to Defaults"
-
-# Root may write into a read-only folder, so for root the file is made immutable instead;
-# the trap lifts that again, or the scratch folder could not be removed.
-lock_settings() {
-  if [[ $(id -u) -ne 0 ]]; then
-    chmod a-w "$settings" "$work/game"
-  elif ! chattr +i "$settings" 2>/dev/null; then
-    return 1
-  fi
-}
-unlock_settings() {
-  chattr -i "$settings" 2>/dev/null || true
-  chmod u+w "$work/game" "$settings" 2>/dev/null || true
-}
-trap 'unlock_settings; cleanup' EXIT
 
 # Plays for a second, checks the statistics reach the caption (the loop runs), then quits.
 play_and_quit() {
@@ -62,20 +47,29 @@ for kind in folder fifo; do
   echo "$kind in place of the settings file: window $size, read error, one write error"
 done
 
-# A settings file that cannot be replaced: its mode is used, and the file keeps its text.
-printf '640 480 16 0' >"$settings"
-if lock_settings; then
+# A settings file made read-only (no write bit, which holds for root too), and, where root
+# can make one, an immutable file: the mode read from it is used, and it keeps its text.
+locks=(read-only)
+if [[ $(id -u) -eq 0 ]]; then locks+=(immutable); fi
+trap 'chattr -i "$settings" 2>/dev/null || true; cleanup' EXIT
+for lock in "${locks[@]}"; do
+  printf '640 480 16 0' >"$settings"
+  if [[ $lock == read-only ]]; then
+    chmod a-w "$settings"
+  elif ! chattr +i "$settings" 2>/dev/null; then
+    echo "note: chattr cannot make a file immutable here; that case is left out"
+    continue
+  fi
   start_game
   find_window
-  [[ $(window_size) == 640x480 ]] || fail "window is $(window_size), expected 640x480"
+  [[ $(window_size) == 640x480 ]] || fail "$lock: window is $(window_size), expected 640x480"
   play_and_quit
-  [[ $(count_write_errors) == 1 ]] || fail "expected the write error line once"
+  [[ $(count_write_errors) == 1 ]] || fail "$lock: expected the write error line once"
   grep -qxF "DEBUG:  SDL Window Created Sucessfully " "$work/stdout.txt" \
-    || fail "the mode read from the file was not set"
-  [[ "$(cat "$settings")" == "640 480 16 0" ]] || fail "the settings file changed"
-  unlock_settings
-  echo "unwritable settings file: window 640x480, one write error"
-else
-  echo "note: cannot make a file unwritable here (root without chattr); that case is skipped"
-fi
+    || fail "$lock: the mode read from the file was not set"
+  [[ "$(cat "$settings")" == "640 480 16 0" ]] || fail "$lock: the settings file changed"
+  chattr -i "$settings" 2>/dev/null || true
+  chmod 0644 "$settings"
+  echo "$lock settings file: window 640x480, one write error"
+done
 echo "ok"

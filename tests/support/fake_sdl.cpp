@@ -1,6 +1,8 @@
 // fake_sdl.cpp: test-owned replacements for the library's clock, delay and keyboard.
 #include "fake_sdl.h"
 
+#include "fake_libc.h"
+
 #include <SDL_mixer.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -20,6 +22,8 @@ Uint8 keys[SDLK_LAST];
 void (*after_delay)();
 std::vector<video_request> video_requests;
 SDL_Surface* (*set_video_mode)(int w, int h, int bpp, Uint32 flags);
+bool list_modes_armed;
+SDL_Rect** modes;
 
 SDL_Surface* library_set_video_mode(int w, int h, int bpp, Uint32 flags) {
     using set_video_mode_fn = SDL_Surface* (*)(int, int, int, Uint32);
@@ -38,6 +42,9 @@ void reset(uint32_t start) {
     after_delay = nullptr;
     video_requests.clear();
     set_video_mode = nullptr;
+    list_modes_armed = false;
+    modes = nullptr;
+    fake_libc::reset();
 }
 
 }  // namespace fake_sdl
@@ -107,6 +114,16 @@ extern "C" SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 
                               : fake_sdl::library_set_video_mode(width, height, bpp, flags);
     fake_sdl::video_requests.push_back({width, height, bpp, flags, screen != nullptr});
     return screen;
+}
+
+extern "C" SDL_Rect** SDL_ListModes(SDL_PixelFormat* format, Uint32 flags) {
+    if (fake_sdl::list_modes_armed) {
+        return fake_sdl::modes;
+    }
+    using list_modes_fn = SDL_Rect** (*)(SDL_PixelFormat*, Uint32);
+    static const list_modes_fn library =
+        reinterpret_cast<list_modes_fn>(dlsym(RTLD_NEXT, "SDL_ListModes"));
+    return library(format, flags);
 }
 
 extern "C" Uint8* SDL_GetKeyState(int* numkeys) {

@@ -1,6 +1,10 @@
-// fake_sdl.h: the clock, the delay and the keyboard, owned by the test.
-// fake_sdl.cpp defines SDL_GetTicks, SDL_Delay and SDL_GetKeyState; linked into a test
-// executable they replace the library's for every call the game makes.
+// fake_sdl.h: the clock, the delay, the keyboard and the video answers, owned by the test.
+// Linked into a test executable, these replace the library's for every call the game makes.
+// Every symbol the test executables replace, and where:
+//   fake_sdl.cpp:  SDL_GetTicks, SDL_Delay, SDL_GetKeyState, SDL_SetVideoMode, SDL_ListModes,
+//                  SDL_Linked_Version, SDL_GetVideoInfo
+//   fake_libc.cpp: rename
+// fake_sdl::reset puts all of them back to their starting state.
 #pragma once
 
 #include <SDL.h>
@@ -33,7 +37,13 @@ extern std::vector<video_request> video_requests;
 extern SDL_Surface* (*set_video_mode)(int w, int h, int bpp, Uint32 flags);
 SDL_Surface* library_set_video_mode(int w, int h, int bpp, Uint32 flags);
 
-// Clock at `start`, nothing held, no delays or video requests recorded, the library answers.
+// While list_modes_armed, SDL_ListModes answers `modes` (null: no modes at all) in the
+// library's place; the dummy driver itself answers "any size" for fullscreen.
+extern bool list_modes_armed;
+extern SDL_Rect** modes;
+
+// Clock at `start`, nothing held, no delays or video requests recorded, the libraries answer
+// (the C library's seams of fake_libc too).
 void reset(uint32_t start = 0);
 inline void press(SDLKey key) {
     keys[key] = 1;

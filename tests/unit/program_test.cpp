@@ -182,6 +182,7 @@ TEST(program_init, starts_the_services_in_order_then_the_limiter) {
     int next = std::rand();
     std::srand(4242);
     EXPECT_EQ(next, std::rand());
+    EXPECT_EQ(program_exit_status(), 0);
     program_cleanup();
 }
 
@@ -199,10 +200,13 @@ TEST(program_init, without_a_display_the_loop_runs_no_frame) {
     EXPECT_TRUE(sdl.quit);
     EXPECT_EQ(sdl.screen, nullptr);
 
-    printed = capture_stdout([] {
+    int status = 0;
+    printed = capture_stdout([&] {
         main_loop();
+        status = program_exit_status();
         program_cleanup();
     });
+    EXPECT_EQ(status, 1) << "a start without any window is a failure";
     EXPECT_EQ(fps.frames, 0);
     EXPECT_EQ(fake_sdl::delay_calls, 0);
     EXPECT_EQ(printed, "DEBUG:  Libraries Cleaned Up, Exiting Program \n");

@@ -1,43 +1,29 @@
 // settings_test.cpp: reading and writing the four values of Video_Settings.cfg.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "fake_libc.h"
 #include "platform/sdl.h"
 #include "test_support.h"
 
 using namespace test_support;
-
-namespace {
-
-// While set, renaming fails as it does across file systems; otherwise the library renames.
-bool rename_fails = false;
-
-}  // namespace
-
-extern "C" int rename(const char* from, const char* to) noexcept {
-    if (rename_fails) {
-        errno = EXDEV;
-        return -1;
-    }
-    using rename_fn = int (*)(const char*, const char*);
-    static const rename_fn library = reinterpret_cast<rename_fn>(dlsym(RTLD_NEXT, "rename"));
-    return library(from, to);
-}
 
 namespace {
 
@@ -249,9 +235,9 @@ TEST(settings_writing, a_failed_rename_leaves_the_old_file_and_no_temporary_one)
     enter_scratch_dir();
     put_file("Video_Settings.cfg", "640\n480\n16\n0\n");
     set_current({1024, 768, 32, true});
-    rename_fails = true;
+    fake_libc::rename_error = EXDEV;  // as across file systems
     std::string printed = capture_stdout([] { sdl.write_config(); });
-    rename_fails = false;
+    fake_libc::reset();
     EXPECT_EQ(printed, write_error_line);
     EXPECT_EQ(file_text("Video_Settings.cfg"), "640\n480\n16\n0\n");
     EXPECT_EQ(names_in("."), std::set<std::string>({"Video_Settings.cfg"}));
@@ -355,5 +341,247 @@ TEST(settings_writing, a_loop_of_links_is_not_written) {
     EXPECT_EQ(printed, write_error_line);
     EXPECT_EQ(names_in("."), std::set<std::string>({"Video_Settings.cfg", "other"}));
 }
+
+// ---- what the in-place write kept ----------------------------------------------------------
+
+const char* const old_text = "640\n480\n16\n0\n";
+const char* const new_text = "1024\n768\n32\n1\n";
+
+struct stat stat_of(const char* name) {
+    struct stat info {};
+    EXPECT_EQ(stat(name, &info), 0) << name;
+    return info;
+}
+
+// An old settings file with `names` names (a second one made as a hard link) and the given
+// mode, and new values to write over it.
+void prepare_old_file(int names, mode_t mode) {
+    put_file("Video_Settings.cfg", old_text);
+    ASSERT_EQ(chmod("Video_Settings.cfg", mode), 0);
+    if (names == 2) {
+        ASSERT_EQ(link("Video_Settings.cfg", "second_name"), 0);
+    }
+    set_current({1024, 768, 32, true});
+}
+
+std::set<std::string> names_after(int names) {
+    return names == 2 ? std::set<std::string>{"Video_Settings.cfg", "second_name"}
+                      : std::set<std::string>{"Video_Settings.cfg"};
+}
+
+struct mode_case {
+    const char* name;
+    mode_t mode;
+    bool written;
+};
+
+std::ostream& operator<<(std::ostream& out, const mode_case& c) {
+    return out << c.name;
+}
+
+// Root may write any file, yet a file without a write bit was made read-only by the player
+// and stays so for root too; so every row means the same for root and for a player.
+const mode_case mode_cases[] = {
+    {"read_only_for_everyone", 0444, false},  {"read_only_for_the_owner", 0400, false},
+    {"no_permission_at_all", 0000, false},    {"owner_may_write", 0644, true},
+    {"only_the_owner_may_write", 0200, true}, {"owner_may_read_and_write", 0600, true},
+};
+
+class settings_file_mode : public testing::TestWithParam<std::tuple<mode_case, int>> {};
+
+TEST_P(settings_file_mode, a_file_the_player_may_not_write_is_not_written) {
+    const auto& [c, names] = GetParam();
+    enter_scratch_dir();
+    prepare_old_file(names, c.mode);
+    const ino_t inode = stat_of("Video_Settings.cfg").st_ino;
+    std::string printed = capture_stdout([] { sdl.write_config(); });
+    ASSERT_EQ(chmod("Video_Settings.cfg", 0600), 0) << "to read it back";
+    EXPECT_EQ(printed, c.written ? "" : write_error_line);
+    EXPECT_EQ(file_text("Video_Settings.cfg"), c.written ? new_text : old_text);
+    EXPECT_EQ(names_in("."), names_after(names)) << "no temporary file is left";
+    if (!c.written) {
+        EXPECT_EQ(stat_of("Video_Settings.cfg").st_ino, inode) << "the file was not replaced";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(modes, settings_file_mode,
+                         testing::Combine(testing::ValuesIn(mode_cases), testing::Values(1, 2)),
+                         [](const testing::TestParamInfo<std::tuple<mode_case, int>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == 2 ? "_with_two_names"
+                                                                  : "_with_one_name");
+                         });
+
+struct old_size_case {
+    const char* name;
+    const char* old;
+};
+
+std::ostream& operator<<(std::ostream& out, const old_size_case& c) {
+    return out << c.name;
+}
+
+const old_size_case old_size_cases[] = {
+    {"old_file_shorter", "1\n2\n3\n0\n"},
+    {"old_file_as_long", "9999\n999\n99\n0\n"},
+    {"old_file_longer", "99999\n99999\n99999\n1\nleftover line\n"},
+};
+
+class settings_hard_link : public testing::TestWithParam<old_size_case> {};
+
+// Every name of the file sees the new values, and the file stays one file.
+TEST_P(settings_hard_link, a_file_with_two_names_is_written_in_place) {
+    const old_size_case& c = GetParam();
+    enter_scratch_dir();
+    put_file("Video_Settings.cfg", c.old);
+    ASSERT_EQ(chmod("Video_Settings.cfg", 0640), 0);
+    ASSERT_EQ(link("Video_Settings.cfg", "second_name"), 0);
+    const ino_t inode = stat_of("Video_Settings.cfg").st_ino;
+    set_current({1024, 768, 32, true});
+    EXPECT_EQ(capture_stdout([] { sdl.write_config(); }), "");
+    const struct stat after = stat_of("Video_Settings.cfg");
+    EXPECT_EQ(after.st_ino, inode);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(file_text("Video_Settings.cfg"), new_text);
+    EXPECT_EQ(file_text("second_name"), new_text);
+    EXPECT_EQ(names_in("."), names_after(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(sizes, settings_hard_link, testing::ValuesIn(old_size_cases),
+                         [](const testing::TestParamInfo<old_size_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The room is reserved before a byte is written, so a full disk leaves the old bytes.
+TEST(settings_hard_link_full_disk, a_disk_full_at_any_byte_leaves_the_old_file_as_it_was) {
+    for (size_t room = 0; room <= std::strlen(new_text); ++room) {
+        SCOPED_TRACE(testing::Message() << room << " bytes of room");
+        enter_scratch_dir();
+        prepare_old_file(2, 0644);
+        std::string printed =
+            capture_stdout([&] { with_file_size_limit(room, [] { sdl.write_config(); }); });
+        const bool fits = room == std::strlen(new_text);
+        EXPECT_EQ(printed, fits ? "" : write_error_line);
+        EXPECT_EQ(file_text("Video_Settings.cfg"), fits ? new_text : old_text);
+        EXPECT_EQ(file_text("second_name"), fits ? new_text : old_text);
+        EXPECT_EQ(stat_of("Video_Settings.cfg").st_nlink, 2u);
+    }
+}
+
+// An access ACL as the kernel stores it: a version, then tag, permissions and id per entry.
+struct acl_entry {
+    uint16_t tag;
+    uint16_t perm;
+    uint32_t id;
+};
+
+std::string acl_bytes(const std::vector<acl_entry>& entries) {
+    std::string bytes(4, '\0');
+    const uint32_t version = 2;
+    std::memcpy(bytes.data(), &version, 4);
+    for (const acl_entry& e : entries) {
+        char raw[8];
+        std::memcpy(raw, &e.tag, 2);
+        std::memcpy(raw + 2, &e.perm, 2);
+        std::memcpy(raw + 4, &e.id, 4);
+        bytes.append(raw, 8);
+    }
+    return bytes;
+}
+
+constexpr uint32_t no_id = 0xffffffff;
+constexpr uint16_t acl_user_obj = 0x01, acl_user = 0x02, acl_group_obj = 0x04, acl_mask = 0x10,
+                   acl_other = 0x20;
+
+// The player's own entries, user 4242 may read and write, under a mask that allows reading
+// only; the mode's group bits show the mask (0640).
+const std::string player_acl = acl_bytes({{acl_user_obj, 6, no_id},
+                                          {acl_user, 6, 4242},
+                                          {acl_group_obj, 4, no_id},
+                                          {acl_mask, 4, no_id},
+                                          {acl_other, 0, no_id}});
+
+// The access ACL of a file as stored, or "(none)".
+std::string acl_of(const char* name) {
+    char raw[256];
+    ssize_t size = getxattr(name, "system.posix_acl_access", raw, sizeof raw);
+    return size < 0 ? "(none)" : std::string(raw, size_t(size));
+}
+
+struct takeover_case {
+    const char* name;
+    bool needs_root;
+    // Prepares the old file (already holding old_text) and its folder; false when the file
+    // system cannot hold what the case needs.
+    bool (*prepare)();
+};
+
+std::ostream& operator<<(std::ostream& out, const takeover_case& c) {
+    return out << c.name;
+}
+
+bool another_owner() {
+    return chown("Video_Settings.cfg", 4242, 4343) == 0 && chmod("Video_Settings.cfg", 0664) == 0;
+}
+
+bool an_acl() {
+    return setxattr("Video_Settings.cfg", "system.posix_acl_access", player_acl.data(),
+                    player_acl.size(), 0) == 0;
+}
+
+// The folder's default ACL would give a new file entries the old one never had.
+bool a_folder_default_acl() {
+    const std::string folder_default = acl_bytes({{acl_user_obj, 7, no_id},
+                                                  {acl_user, 7, 4242},
+                                                  {acl_group_obj, 5, no_id},
+                                                  {acl_mask, 7, no_id},
+                                                  {acl_other, 5, no_id}});
+    return setxattr(".", "system.posix_acl_default", folder_default.data(), folder_default.size(),
+                    0) == 0 &&
+           chmod("Video_Settings.cfg", 0604) == 0;
+}
+
+bool set_group_id() {
+    return chown("Video_Settings.cfg", 4242, 4343) == 0 && chmod("Video_Settings.cfg", 02664) == 0;
+}
+
+const takeover_case takeover_cases[] = {
+    {"owner_and_group_of_another_user", true, another_owner},
+    {"set_group_id_bit_with_another_owner", true, set_group_id},
+    {"acl_entries_and_mask", false, an_acl},
+    {"no_acl_where_the_folder_would_give_one", false, a_folder_default_acl},
+};
+
+class settings_takeover : public testing::TestWithParam<takeover_case> {};
+
+TEST_P(settings_takeover, the_new_file_takes_the_old_ones_owner_group_acl_and_mode) {
+    const takeover_case& c = GetParam();
+    if (c.needs_root && geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    enter_scratch_dir();
+    put_file("Video_Settings.cfg", old_text);
+    if (!c.prepare()) {
+        GTEST_SKIP() << "this file system cannot hold the case: " << std::strerror(errno);
+    }
+    const struct stat before = stat_of("Video_Settings.cfg");
+    const std::string acl_before = acl_of("Video_Settings.cfg");
+    set_current({1024, 768, 32, true});
+    EXPECT_EQ(capture_stdout([] { sdl.write_config(); }), "");
+    const struct stat after = stat_of("Video_Settings.cfg");
+    EXPECT_NE(after.st_ino, before.st_ino) << "the file was replaced whole";
+    EXPECT_EQ(file_text("Video_Settings.cfg"), new_text);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(acl_of("Video_Settings.cfg"), acl_before);
+    EXPECT_EQ(names_in("."), names_after(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, settings_takeover, testing::ValuesIn(takeover_cases),
+                         [](const testing::TestParamInfo<takeover_case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

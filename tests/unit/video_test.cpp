@@ -1,6 +1,5 @@
 // video_test.cpp: the video set-up's outcomes, the fullscreen mode list and its nodes.
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,25 +19,6 @@ using namespace test_support;
 
 namespace {
 
-// The dummy driver answers "any size" for fullscreen; a test arms its own list here to see
-// the filter and the printed listing. Unarmed, the library answers as usual.
-bool fake_modes_armed = false;
-SDL_Rect** fake_modes = nullptr;
-
-}  // namespace
-
-extern "C" SDL_Rect** SDL_ListModes(SDL_PixelFormat* format, Uint32 flags) {
-    if (fake_modes_armed) {
-        return fake_modes;
-    }
-    using list_modes_fn = SDL_Rect** (*)(SDL_PixelFormat*, Uint32);
-    static const list_modes_fn library_list_modes =
-        reinterpret_cast<list_modes_fn>(dlsym(RTLD_NEXT, "SDL_ListModes"));
-    return library_list_modes(format, flags);
-}
-
-namespace {
-
 const char* const infinite_line =
     "DEBUG:  Infinite Potential Fullscreen Resolutions (How Did You Manage That?) \n";
 const char* const no_modes_line = "DEBUG:  No Available Fullscreen Resolutions \n";
@@ -54,7 +34,10 @@ const char* const no_file_line =
     "Defaults\n";
 const char* const write_error_line =
     "ERROR:  SDL.WriteConfig -> Unable to Write to File: Video_Settings.cfg\n";
+const char* const no_init_line = "CRITICAL EXISTANCE FAILURE: Unable to Init SDL \n";
 const char* const defaults_text = "400\n300\n32\n0\n";
+// Expected in place of a file's text: nothing stands at the file's name.
+const char* const no_file = "(no file)";
 
 std::string attempt_line(int w, int h, int bpp) {
     return "DEBUG:  Attempting to make SDL Window at " + std::to_string(w) + " x " +
@@ -62,23 +45,29 @@ std::string attempt_line(int w, int h, int bpp) {
 }
 
 // What stands in the settings file's place.
-enum class settings_file { missing, directory, text, fifo, device_link };
+enum class in_place { nothing, text, folder, fifo, device_link };
 
 // Who answers the first request for a window: the library, or the test in its place, so
 // that both answers the libraries give to the same request are seen on either library.
 enum class first_answer { library, refused, granted_640x480 };
 
+// The display surface expected; width 0 means none.
+struct screen_shape {
+    int w, h, bpp;
+    bool fullscreen;
+};
+constexpr screen_shape default_screen = {400, 300, 32, false};
+constexpr screen_shape no_screen = {0, 0, 0, false};
+
 struct setup_case {
     const char* name;
     const char* driver;
-    settings_file file;
+    in_place file;
     const char* text;
     first_answer answer;
     std::vector<std::string> lines;
-    // Expected display surface; width 0 means none.
-    int screen_w, screen_h, screen_bpp;
-    bool screen_fullscreen;
-    const char* file_after;  // nullptr: the file cannot be read back
+    screen_shape screen;
+    const char* file_after;  // nullptr: the file cannot be read back; no_file: none was made
     bool quit;
 };
 
@@ -86,164 +75,106 @@ std::ostream& operator<<(std::ostream& out, const setup_case& c) {
     return out << c.name;
 }
 
-std::vector<std::string> refused_lines(int w, int h, int bpp) {
-    return {infinite_line, attempt_line(w, h, bpp), refused_line, default_line, title_line};
+// A file read and its mode granted: the window as read, the file rewritten as four lines.
+setup_case accepted(const char* name, const char* text, screen_shape screen,
+                    const char* file_after) {
+    return {name,
+            "dummy",
+            in_place::text,
+            text,
+            first_answer::library,
+            {infinite_line, attempt_line(screen.w, screen.h, screen.bpp), created_line, title_line},
+            screen,
+            file_after,
+            false};
+}
+
+// A file read and its w x h x bpp mode refused: the default window and the defaults written.
+setup_case refused(const char* name, const char* text, int w, int h, int bpp) {
+    return {name,
+            "dummy",
+            in_place::text,
+            text,
+            first_answer::library,
+            {infinite_line, attempt_line(w, h, bpp), refused_line, default_line, title_line},
+            default_screen,
+            defaults_text,
+            false};
+}
+
+// A folder, a FIFO (which would hold the start in open() for ever) or a device holds no
+// settings: none is read, and none is written over.
+setup_case unusable(const char* name, in_place file) {
+    return {name,
+            "dummy",
+            file,
+            nullptr,
+            first_answer::library,
+            {infinite_line, no_file_line, default_line, write_error_line, title_line},
+            default_screen,
+            nullptr,
+            false};
 }
 
 // An empty file leaves all four fields 0; whether a 0 x 0 x 0 window is granted is the
 // library's choice (see video_setup_empty_file).
-const setup_case empty_file_refused = {"empty_file_asks_for_zeros_refused",
-                                       "dummy",
-                                       settings_file::text,
-                                       "",
-                                       first_answer::refused,
-                                       refused_lines(0, 0, 0),
-                                       400,
-                                       300,
-                                       32,
-                                       false,
-                                       defaults_text,
-                                       false};
-const setup_case empty_file_granted = {
-    "empty_file_asks_for_zeros_granted",
-    "dummy",
-    settings_file::text,
-    "",
-    first_answer::granted_640x480,
-    {infinite_line, attempt_line(0, 0, 0), created_line, title_line},
-    640,
-    480,
-    32,
-    false,
-    "0\n0\n0\n0\n",
-    false};
+const setup_case empty_file_refused = [] {
+    setup_case c = refused("empty_file_asks_for_zeros_refused", "", 0, 0, 0);
+    c.answer = first_answer::refused;
+    return c;
+}();
+const setup_case empty_file_granted = [] {
+    setup_case c =
+        accepted("empty_file_asks_for_zeros_granted", "", {640, 480, 32, false}, "0\n0\n0\n0\n");
+    c.answer = first_answer::granted_640x480;
+    c.lines[1] = attempt_line(0, 0, 0);
+    return c;
+}();
 
-const setup_case setup_cases[] = {
-    {"read_and_accepted",
-     "dummy",
-     settings_file::text,
-     "320\n240\n16\n0\n",
-     first_answer::library,
-     {infinite_line, attempt_line(320, 240, 16), created_line, title_line},
-     320,
-     240,
-     16,
-     false,
-     "320\n240\n16\n0\n",
-     false},
-    {"fullscreen_on_one_line",
-     "dummy",
-     settings_file::text,
-     "1024 768 32 1",
-     first_answer::library,
-     {infinite_line, attempt_line(1024, 768, 32), created_line, title_line},
-     1024,
-     768,
-     32,
-     true,
-     "1024\n768\n32\n1\n",
-     false},
-    {"flag_two_asks_for_a_window",
-     "dummy",
-     settings_file::text,
-     "640\n480\n32\n2\n",
-     first_answer::library,
-     {infinite_line, attempt_line(640, 480, 32), created_line, title_line},
-     640,
-     480,
-     32,
-     false,
-     "640\n480\n32\n0\n",
-     false},
-    {"read_and_refused", "dummy", settings_file::text, "-400\n300\n32\n0\n", first_answer::library,
-     refused_lines(-400, 300, 32), 400, 300, 32, false, defaults_text, false},
+const std::vector<setup_case> setup_cases = {
+    accepted("read_and_accepted", "320\n240\n16\n0\n", {320, 240, 16, false}, "320\n240\n16\n0\n"),
+    accepted("fullscreen_on_one_line", "1024 768 32 1", {1024, 768, 32, true},
+             "1024\n768\n32\n1\n"),
+    accepted("flag_two_asks_for_a_window", "640\n480\n32\n2\n", {640, 480, 32, false},
+             "640\n480\n32\n0\n"),
+    refused("read_and_refused", "-400\n300\n32\n0\n", -400, 300, 32),
     // Sizes beyond 16 bits would reach the window system cut short; they are refused.
-    {"width_beyond_16_bits", "dummy", settings_file::text, "65536\n10\n32\n0\n",
-     first_answer::library, refused_lines(65536, 10, 32), 400, 300, 32, false, defaults_text,
-     false},
-    {"height_beyond_16_bits", "dummy", settings_file::text, "100 65536 32 0", first_answer::library,
-     refused_lines(100, 65536, 32), 400, 300, 32, false, defaults_text, false},
-    {"width_far_beyond_16_bits", "dummy", settings_file::text, "131072 300 32 0",
-     first_answer::library, refused_lines(131072, 300, 32), 400, 300, 32, false, defaults_text,
-     false},
+    refused("width_beyond_16_bits", "65536\n10\n32\n0\n", 65536, 10, 32),
+    refused("height_beyond_16_bits", "100 65536 32 0", 100, 65536, 32),
+    refused("width_far_beyond_16_bits", "131072 300 32 0", 131072, 300, 32),
     empty_file_refused,
     empty_file_granted,
     {"file_missing",
      "dummy",
-     settings_file::missing,
+     in_place::nothing,
      nullptr,
      first_answer::library,
      {infinite_line, no_file_line, default_line, title_line},
-     400,
-     300,
-     32,
-     false,
+     default_screen,
      defaults_text,
      false},
-    // A folder in the file's place can be neither read nor written.
-    {"folder_in_place_of_the_file",
-     "dummy",
-     settings_file::directory,
-     nullptr,
-     first_answer::library,
-     {infinite_line, no_file_line, default_line, write_error_line, title_line},
-     400,
-     300,
-     32,
-     false,
-     nullptr,
-     false},
-    // A FIFO would hold the start in open() for ever; a device holds no settings. Neither is
-    // read, and neither is written over.
-    {"fifo_in_place_of_the_file",
-     "dummy",
-     settings_file::fifo,
-     nullptr,
-     first_answer::library,
-     {infinite_line, no_file_line, default_line, write_error_line, title_line},
-     400,
-     300,
-     32,
-     false,
-     nullptr,
-     false},
-    {"link_to_a_device",
-     "dummy",
-     settings_file::device_link,
-     nullptr,
-     first_answer::library,
-     {infinite_line, no_file_line, default_line, write_error_line, title_line},
-     400,
-     300,
-     32,
-     false,
-     nullptr,
-     false},
+    unusable("folder_in_place_of_the_file", in_place::folder),
+    unusable("fifo_in_place_of_the_file", in_place::fifo),
+    unusable("link_to_a_device", in_place::device_link),
+    // No window at all says nothing about the settings: the file stays as it was, or unmade.
     {"no_display_file_missing",
      "no-such-driver",
-     settings_file::missing,
+     in_place::nothing,
      nullptr,
      first_answer::library,
-     {"CRITICAL EXISTANCE FAILURE: Unable to Init SDL \n", no_modes_line, no_file_line,
-      default_line, no_default_line, title_line},
-     0,
-     0,
-     0,
-     false,
-     defaults_text,
+     {no_init_line, no_modes_line, no_file_line, default_line, no_default_line, title_line},
+     no_screen,
+     no_file,
      true},
     {"no_display_file_read",
      "no-such-driver",
-     settings_file::text,
-     "640 480 32 0",
+     in_place::text,
+     "640\n480\n32\n1\n",
      first_answer::library,
-     {"CRITICAL EXISTANCE FAILURE: Unable to Init SDL \n", no_modes_line,
-      attempt_line(640, 480, 32), refused_line, default_line, no_default_line, title_line},
-     0,
-     0,
-     0,
-     false,
-     defaults_text,
+     {no_init_line, no_modes_line, attempt_line(640, 480, 32), refused_line, default_line,
+      no_default_line, title_line},
+     no_screen,
+     "640\n480\n32\n1\n",
      true},
 };
 
@@ -269,13 +200,13 @@ SDL_Surface* refuse_all_but_the_default(int w, int h, int bpp, Uint32 flags) {
 std::string run_setup(const setup_case& c) {
     enter_scratch_dir();
     setenv("SDL_VIDEODRIVER", c.driver, 1);
-    if (c.file == settings_file::text) {
+    if (c.file == in_place::text) {
         std::ofstream(settings_file_name, std::ios::binary) << c.text;
-    } else if (c.file == settings_file::directory) {
+    } else if (c.file == in_place::folder) {
         EXPECT_EQ(mkdir(settings_file_name, 0755), 0);
-    } else if (c.file == settings_file::fifo) {
+    } else if (c.file == in_place::fifo) {
         EXPECT_EQ(mkfifo(settings_file_name, 0644), 0);
-    } else if (c.file == settings_file::device_link) {
+    } else if (c.file == in_place::device_link) {
         EXPECT_EQ(symlink("/dev/zero", settings_file_name), 0);
     }
     fake_sdl::video_requests.clear();
@@ -302,17 +233,19 @@ void expect_outcome(const setup_case& c, const std::string& printed) {
     }
     EXPECT_EQ(printed, expected);
     EXPECT_EQ(sdl.quit, c.quit);
-    if (c.screen_w == 0) {
+    if (c.screen.w == 0) {
         EXPECT_EQ(sdl.screen, nullptr);
     } else {
         ASSERT_NE(sdl.screen, nullptr);
-        EXPECT_EQ(sdl.screen->w, c.screen_w);
-        EXPECT_EQ(sdl.screen->h, c.screen_h);
-        EXPECT_EQ(sdl.screen->format->BitsPerPixel, c.screen_bpp);
-        EXPECT_EQ((sdl.screen->flags & SDL_FULLSCREEN) != 0, c.screen_fullscreen);
+        EXPECT_EQ(sdl.screen->w, c.screen.w);
+        EXPECT_EQ(sdl.screen->h, c.screen.h);
+        EXPECT_EQ(sdl.screen->format->BitsPerPixel, c.screen.bpp);
+        EXPECT_EQ((sdl.screen->flags & SDL_FULLSCREEN) != 0, c.screen.fullscreen);
         EXPECT_EQ(caption(), "Vexlorn");
     }
-    if (c.file_after != nullptr) {
+    if (c.file_after == no_file) {
+        EXPECT_EQ(type_in_place(), 0u) << "no settings file was made";
+    } else if (c.file_after != nullptr) {
         EXPECT_EQ(file_text(settings_file_name), c.file_after);
     }
 }
@@ -321,16 +254,14 @@ class video_setup : public testing::TestWithParam<setup_case> {};
 
 TEST_P(video_setup, prints_its_lines_in_order_and_leaves_window_and_file) {
     const setup_case& c = GetParam();
-    const bool kept_in_place = c.file == settings_file::directory ||
-                               c.file == settings_file::fifo ||
-                               c.file == settings_file::device_link;
     std::string printed = run_setup(c);
     expect_outcome(c, printed);
-    if (kept_in_place) {
-        const mode_t expected = c.file == settings_file::directory ? S_IFDIR
-                                : c.file == settings_file::fifo    ? S_IFIFO
-                                                                   : S_IFLNK;
-        EXPECT_EQ(type_in_place(), expected) << "what stood in the file's place is left alone";
+    const mode_t unusable_type = c.file == in_place::folder        ? S_IFDIR
+                                 : c.file == in_place::fifo        ? S_IFIFO
+                                 : c.file == in_place::device_link ? S_IFLNK
+                                                                   : 0;
+    if (unusable_type != 0) {
+        EXPECT_EQ(type_in_place(), unusable_type) << "what stood in the file's place is left alone";
     }
     for (const fake_sdl::video_request& r : fake_sdl::video_requests) {
         EXPECT_LE(r.w, 65535) << "a width the library cannot hold reached it";
@@ -359,11 +290,11 @@ TEST(video_setup_empty_file, follows_the_librarys_own_answer) {
         c = empty_file_granted;
         ASSERT_NE(sdl.screen, nullptr);
         // The size of a granted 0 x 0 window is the library's to choose.
-        c.screen_w = sdl.screen->w;
-        c.screen_h = sdl.screen->h;
-        c.screen_bpp = sdl.screen->format->BitsPerPixel;
-        EXPECT_GT(c.screen_w, 0);
-        EXPECT_GT(c.screen_h, 0);
+        c.screen.w = sdl.screen->w;
+        c.screen.h = sdl.screen->h;
+        c.screen.bpp = sdl.screen->format->BitsPerPixel;
+        EXPECT_GT(c.screen.w, 0);
+        EXPECT_GT(c.screen.h, 0);
     } else {
         SCOPED_TRACE("the library refused 0 x 0");
     }
@@ -443,7 +374,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
     }
-    void TearDown() override { fake_modes_armed = false; }
+    void TearDown() override { fake_sdl::reset(); }
 
     void offer(const std::vector<std::pair<int, int>>& sizes) {
         rects.clear();
@@ -455,8 +386,8 @@ protected:
             list.push_back(&r);
         }
         list.push_back(nullptr);
-        fake_modes = list.data();
-        fake_modes_armed = true;
+        fake_sdl::modes = list.data();
+        fake_sdl::list_modes_armed = true;
     }
 
     std::vector<std::string> kept_labels() {
@@ -498,7 +429,7 @@ TEST_F(mode_listing, an_empty_list_and_no_list) {
     EXPECT_EQ(capture_stdout([] { sdl.fullscreen_check(); }),
               "DEBUG:  Available Fullscreen Video Modes: \n"
               "DEBUG:  Fullscreen Resolutions Available: 0 \n");
-    fake_modes = nullptr;
+    fake_sdl::modes = nullptr;
     EXPECT_EQ(capture_stdout([] { sdl.fullscreen_check(); }), no_modes_line);
     EXPECT_EQ(sdl.modes_head, nullptr);
 }
