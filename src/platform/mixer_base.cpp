@@ -16,9 +16,10 @@ constexpr int requested_channels = 64;
 constexpr int effect_volume = 25;
 constexpr int background_volume = 100;
 
-// What both SDL 1.2 libraries play safely, and nothing else. The classic library's converter
-// crashes on a rate of 0 to 86 Hz or a format without channels, and its ADPCM decoders divide
-// by the block align; sdl12-compat refuses those files, but a whitelist keeps both alike.
+// What both SDL 1.2 libraries play safely, and nothing else: a list of what is known to work
+// rather than of what is known to crash. The classic library's converter crashed on a rate of
+// 0 to 86 Hz or a format without channels, and its ADPCM decoder divided by a block align of
+// 0; sdl12-compat refused some of those files and played others.
 constexpr Uint32 pcm_format = 1;
 constexpr Uint32 most_channels = 2;
 constexpr Uint32 lowest_rate = 8000;
@@ -48,9 +49,9 @@ struct format_chunk {
     Uint8 fields[16];
 };
 
-// Walks the chunks after the RIFF/WAVE header to the first format chunk that holds a whole
-// format. RIFF pads every odd-sized chunk to an even size; the classic library does not, and
-// SDL2 under sdl12-compat does, so the walk is made both ways by the caller.
+// Walks the chunks after the RIFF/WAVE header to the first format chunk; found only when it
+// holds a whole format. RIFF pads every odd-sized chunk to an even size, and SDL2 under
+// sdl12-compat walks so; the classic library does not pad. The caller walks both ways.
 format_chunk find_format(std::FILE* file, bool padded) {
     format_chunk chunk{};
     std::uint64_t at = riff_header_size;
@@ -131,14 +132,14 @@ bool playable(const char* path) {
         SDL_SetError("Couldn't open %s: %s", path, std::strerror(errno));
         return false;
     }
-    bool admitted = admitted_wav(file);
+    bool plays = admitted_wav(file);
     if (std::ferror(file) != 0) {
         // A folder opens, and then fails at the first read.
         SDL_SetError("Couldn't read %s: %s", path, std::strerror(errno));
-        admitted = false;
+        plays = false;
     }
     std::fclose(file);
-    return admitted;
+    return plays;
 }
 
 }  // namespace
