@@ -293,9 +293,9 @@ std::string repeated(const std::string& bytes, int times) {
     return all;
 }
 
-// The two files an outside review found crashing the classic library at start-up: an IMA
-// ADPCM format with a block align of 0 (a division by zero), and a LIST chunk of odd size
-// without its pad byte before a format at 86 Hz, which a padded walk never finds.
+// The two files found crashing the classic library at start-up: an IMA ADPCM format with a
+// block align of 0 (a division by zero), and a LIST chunk of odd size without its pad byte
+// before a format at 86 Hz, which a padded walk never finds.
 const std::string ima_adpcm_align_0 =
     riff_wave(chunk("fmt ", le(0x11, 2) + le(1, 2) + le(44100, 4) + le(22050, 4) + le(0, 2) +
                                 le(4, 2) + le(2, 2) + le(0, 2)) +
@@ -338,7 +338,7 @@ const format_case format_cases[] = {
     {"mono_8_bit", wav_bytes(pcm(1, 11025, 8)), nullptr},
     {"stereo_8_bit", wav_bytes(pcm(2, 11025, 8)), nullptr},
     // Format tag: plain PCM only.
-    {"ima_adpcm_with_block_align_0_from_the_review", ima_adpcm_align_0, "tag 17"},
+    {"ima_adpcm_with_block_align_0_that_crashed", ima_adpcm_align_0, "tag 17"},
     {"ms_adpcm_with_block_align_0_and_coefficients", ms_adpcm_align_0(), "tag 2,"},
     {"ieee_float", wav_bytes({3, 1, 44100, 32, -1}), "tag 3,"},
     {"extensible_pcm", wav_bytes({0xFFFE, 2, 44100, 16, -1}), "tag 65534"},
@@ -369,7 +369,7 @@ const format_case format_cases[] = {
     // The format found alike whether odd-sized chunks are padded or not.
     {"format_after_an_even_list_chunk", wav_bytes(pcm(1, 11025), list_chunk(16)), nullptr},
     {"format_after_64_chunks", wav_bytes(pcm(1, 11025), repeated(list_chunk(16), 64)), nullptr},
-    {"unpadded_odd_chunk_at_86_hz_from_the_review", unpadded_list_before_86_hz, walks_disagree},
+    {"unpadded_odd_chunk_at_86_hz_that_crashed", unpadded_list_before_86_hz, walks_disagree},
     {"unpadded_odd_chunk_before_a_good_format", wav_bytes(pcm(1, 44100), chunk("LIST", "x", false)),
      walks_disagree},
     {"padded_odd_chunk_before_a_good_format", wav_bytes(pcm(1, 44100), list_chunk(13)),
