@@ -19,9 +19,11 @@ public:
     void sfx_play(Mix_Chunk* chunk, int channel);
     void sfx_loop(Mix_Chunk* chunk, int channel, int loops);
 
-    // Opens the WAV file in mode "rb" and loads it; names a file it could not load, once. A
-    // format the mixer cannot convert safely (no channels, more than two, a rate outside
-    // 8,000 to 192,000 Hz) is read from the header first and counts as not loaded.
+    // Opens the WAV file in mode "rb" and loads it; names a file it could not load, once. The
+    // header is read first, and only plain PCM that both SDL 1.2 libraries play safely reaches
+    // the mixer (8 or 16 bits, 1 or 2 channels, 8,000 to 192,000 Hz, a block align of one
+    // sample frame, the format found alike with and without chunk padding); any other file
+    // counts as not loaded.
     Mix_Chunk* load_sfx(const char* path);
 };
 

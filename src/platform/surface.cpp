@@ -50,11 +50,45 @@ void store_pixel(SDL_Surface* s, int x, int y, uint32_t pixel) {
     }
 }
 
+// SDL's copy from a 32-bit surface without alpha or colour key onto an 8-bit one repeats each
+// row's first pixel across the whole row when the 8-bit surface holds the default 3-3-2
+// palette, as every 8-bit screen does; both SDL 1.2 libraries share the fault. The score, the
+// ground line and the game-over panel showed as rows of their left edge's colour: the text
+// was not drawn at all. A 24-bit surface takes the libraries' other path, which maps every
+// pixel to the same palette entry the faulty path would have.
+bool repeats_first_pixel(SDL_Surface* src, SDL_Surface* dst) {
+    return src != nullptr && dst != nullptr && src->format->BytesPerPixel == 4 &&
+           dst->format->BytesPerPixel == 1 && (src->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) == 0;
+}
+
+// SDL_UpperBlit, through a 24-bit copy of the part where the library's own copy would fail.
+int blit(SDL_Surface* src, SDL_Rect* from, SDL_Surface* dst, SDL_Rect* to) {
+    if (!repeats_first_pixel(src, dst)) {
+        return SDL_UpperBlit(src, from, dst, to);
+    }
+    const int w = from != nullptr ? from->w : src->w;
+    const int h = from != nullptr ? from->h : src->h;
+    SDL_Surface* bridge = SDL_CreateRGBSurface(0, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    if (bridge == nullptr) {
+        return SDL_UpperBlit(src, from, dst, to);
+    }
+    // The library clips the part to the source and says where in the bridge it landed; that
+    // piece goes to the same place on the destination as a direct copy would put it.
+    SDL_Rect part = rect_at(0, 0);
+    int result = SDL_UpperBlit(src, from, bridge, &part);
+    if (result == 0 && part.w > 0 && part.h > 0) {
+        SDL_Rect at = rect_at(to->x + part.x, to->y + part.y);
+        result = SDL_UpperBlit(bridge, &part, dst, &at);
+    }
+    SDL_FreeSurface(bridge);
+    return result;
+}
+
 }  // namespace
 
 void surface::draw(SDL_Surface* src, SDL_Surface* dst, int x, int y) {
     SDL_Rect to = rect_at(x, y);
-    if (SDL_UpperBlit(src, nullptr, dst, &to) != 0) {
+    if (blit(src, nullptr, dst, &to) != 0) {
         std::printf("ERROR: Surface.Draw -> Unable to blit surface \n");
     }
 }
@@ -67,7 +101,7 @@ void surface::draw_partial(SDL_Surface* src, int w, int h, int src_x, int src_y,
     from.w = Uint16(w);
     from.h = Uint16(h);
     SDL_Rect to = rect_at(x, y);
-    if (SDL_UpperBlit(src, &from, dst, &to) != 0) {
+    if (blit(src, &from, dst, &to) != 0) {
         std::printf("ERROR: Surface.DrawPartial -> Unable to blit surface \n");
     }
 }

@@ -11,32 +11,29 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 namespace window_scale {
-
-// The window may take up to three quarters of the desktop's width and height.
-constexpr int desktop_share_num = 3;
-constexpr int desktop_share_den = 4;
-// The largest side a scaled window may have. sdl12-compat refuses a larger mode, and a
-// refused mode would cost the player their settings file.
-constexpr int largest_side = 16384;
 
 // True for sdl12-compat, which reports 1.2.50 and later; the classic library is 1.2.15.
 bool library_scales(const SDL_version& linked);
 
-// VEXLORN_SCALE read as a whole number of 1 or more; 0 when unset or empty, -1 when it holds
-// anything else.
+// VEXLORN_SCALE read as a whole number of 1 or more: any run of digits, leading zeros and all,
+// with a number too large for an int read as the largest int; 0 when unset or empty, -1 when
+// it holds anything else.
 int requested(const char* text);
-
-// The largest whole factor at which a w x h window fits in the share of the desktop; 1 when
-// none does or a size is unknown (0 or less).
-int fitting(int desktop_w, int desktop_h, int w, int h);
 
 // The factor for SDL12COMPAT_WINDOW_SCALING before a w x h mode with these flags is set, or 0
 // to leave the variable as it is: the player's own value wins, and fullscreen is scaled to the
-// screen by the library itself. The texts are the variables' values, null when unset.
+// screen by the library itself. Without VEXLORN_SCALE the window takes up to three quarters of
+// the desktop; with it, the player's factor is lowered to the largest at which the window
+// fits the desktop. The texts are the variables' values, null when unset.
 int choose(int desktop_w, int desktop_h, int w, int h, uint32_t flags, const char* vexlorn_scale,
            const char* library_scaling);
+
+// The line that tells the player their VEXLORN_SCALE was lowered to `factor` (what choose
+// gave), or "" when it was not.
+std::string lowered_note(const char* vexlorn_scale, int factor);
 
 // Before SDL_Init: crisp pixels on sdl12-compat unless the player chose a scale method, and
 // one line on standard error for an unusable VEXLORN_SCALE. sdl12-compat 1.2.60 reads the
@@ -45,7 +42,7 @@ void prepare_library();
 
 // SDL_SetVideoMode, with the window's scale set for the library to read while the mode is
 // made; a variable set here is removed again afterwards, so that the next mode is chosen
-// afresh.
+// afresh. A granted mode whose VEXLORN_SCALE was lowered says so on standard error.
 SDL_Surface* set_video_mode(int w, int h, int bpp, uint32_t flags);
 
 }  // namespace window_scale

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Every asset in turn missing, and every asset in turn damaged (replaced by text, empty, cut
 # short, for an image saved without an alpha channel, for a sound a format header without
-# channels or with a rate of 50 Hz, which would crash the library's converter; the kinds of
-# damage take turns over the assets, so each kind meets images, sounds and the font): the game
-# starts, names the file once, plays on, and Escape still ends it with status 0.
+# channels or with a rate of 50 Hz, which would crash the library's converter, an ADPCM file
+# with a block align of 0, and a format at 86 Hz behind an odd-sized chunk without its pad
+# byte, both of which crashed the classic library; the kinds of damage take turns over the
+# assets, so each kind meets images, sounds and the font): the game starts, names the file
+# once, plays on, and Escape still ends it with status 0.
 # BAD_ASSETS_ALL=1 tries every kind of damage on every asset.
 source "$E2E_LIB"
 start_x
@@ -33,7 +35,25 @@ damage() {
     no_alpha) convert "$work/pristine/$2" -alpha off "PNG24:$file" ;;
     no_channels) patch_format "$file" 10 '\x00\x00' ;;
     rate_50_hz) patch_format "$file" 12 '\x32\x00\x00\x00' ;;
+    adpcm_align_0) riff_wave "$(chunk 'fmt ' 20 "$(le 2 0x11)$(le 2 1)$(le 4 44100)$(le 4 22050)$(le 2 0)$(le 2 4)$(le 2 2)$(le 2 0)")$(silence)" >"$file" ;;
+    odd_chunk_86_hz) riff_wave "$(chunk LIST 1 x)$(chunk 'fmt ' 16 "$(le 2 1)$(le 2 1)$(le 4 86)$(le 4 172)$(le 2 2)$(le 2 16)")$(silence)" >"$file" ;;
   esac
+}
+
+# Whole WAV files are written from printf escapes, since a shell string cannot hold a zero
+# byte: `le N VALUE` is VALUE in N little-endian bytes, `chunk ID SIZE BODY` a chunk without
+# a pad byte, and `riff_wave CHUNKS` writes the file.
+le() {
+  local i
+  for ((i = 0; i < $1; i++)); do printf '\\x%02x' $(($2 >> (8 * i) & 255)); done
+}
+chunk() { printf '%s%s%s' "$1" "$(le 4 "$2")" "$3"; }
+silence() { chunk data 256 "$(for _ in $(seq 256); do printf '\\x00'; done)"; }
+riff_wave() {
+  local body="WAVE$1"
+  # The size counts bytes, and every escape (\xHH) stands for one.
+  local bytes=$(( $(printf '%s' "$body" | sed 's/\\x[0-9a-f][0-9a-f]/./g' | wc -c) ))
+  printf "RIFF$(le 4 "$bytes")$body"
 }
 
 # Overwrites bytes of a WAV file's format chunk, at an offset from the chunk's start (10 is
@@ -101,7 +121,7 @@ for asset in "${assets[@]}"; do
   [[ "$asset" == *"${BAD_ASSETS_ONLY:-}"* ]] || continue
   damages=(text empty truncated)
   [[ "$asset" == *.png ]] && damages+=(no_alpha)
-  [[ "$asset" == *.wav ]] && damages+=(no_channels rate_50_hz)
+  [[ "$asset" == *.wav ]] && damages+=(no_channels rate_50_hz adpcm_align_0 odd_chunk_86_hz)
   if [[ "${BAD_ASSETS_ALL:-0}" == 1 ]]; then
     kinds=(missing "${damages[@]}")
   else

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window sized to the screen: on a 1920 x 1080 screen the installed launcher runs the game
 # on sdl12-compat in a crisp 800 x 600 window that shows exactly the 400 x 300 picture doubled;
-# VEXLORN_SCALE and the library's own variable choose other sizes, VEXLORN_SDL=classic keeps
-# the classic library at 1x with a hint, and standard output never changes.
+# VEXLORN_SCALE (lowered to what the screen holds) and the library's own variable choose other
+# sizes, VEXLORN_SDL=classic keeps the classic library at 1x with a hint, and standard output
+# never changes.
 # shellcheck source=tests/e2e/lib.sh
 source "$E2E_LIB"
 # shellcheck source=tests/e2e/pixels.sh
@@ -88,6 +89,14 @@ expect_size single 400x300
 expect_no_line single
 run_installed tripled VEXLORN_SCALE=3
 expect_size tripled 1200x900
+# Leading zeros are still a number, and a factor beyond the screen is lowered to the largest
+# that fits it, with one line that says so.
+run_installed zeros VEXLORN_SCALE=0000000003
+expect_size zeros 1200x900
+expect_no_line zeros
+run_installed lowered VEXLORN_SCALE=17
+expect_size lowered 1200x900
+expect_one_line lowered "shown at 3x"
 run_installed unusable VEXLORN_SCALE=2x
 expect_size unusable 800x600
 expect_one_line unusable VEXLORN_SCALE
@@ -156,7 +165,7 @@ without_modes() {
 without_modes "$work/doubled.out" >"$work/expected.out"
 grep -q 'Attempting to make SDL Window at 400 x 300, 32 bit depth' "$work/expected.out" \
   || fail "the game did not ask for 400 x 300: $(cat "$work/expected.out")"
-for name in single tripled unusable library_own classic direct; do
+for name in single tripled zeros lowered unusable library_own classic direct; do
   diff -u "$work/expected.out" <(without_modes "$work/$name.out") >"$work/out.diff" \
     || fail "$name: standard output differs: $(cat "$work/out.diff")"
 done

@@ -45,6 +45,7 @@ void reset(uint32_t start) {
     list_modes_armed = false;
     modes = nullptr;
     fake_libc::reset();
+    reset_version_and_desktop();
 }
 
 }  // namespace fake_sdl
@@ -132,3 +133,44 @@ extern "C" Uint8* SDL_GetKeyState(int* numkeys) {
     }
     return fake_sdl::keys;
 }
+
+// ---- The library's version and desktop ------------------------------------------------------
+
+namespace fake_sdl {
+
+const SDL_version* linked_version;
+const SDL_VideoInfo* video_info;
+
+void reset_version_and_desktop() {
+    linked_version = nullptr;
+    video_info = nullptr;
+}
+
+}  // namespace fake_sdl
+
+namespace {
+
+template <typename fn>
+fn library_function(const char* name) {
+    return reinterpret_cast<fn>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" const SDL_version* SDL_Linked_Version(void) {
+    if (fake_sdl::linked_version != nullptr) {
+        return fake_sdl::linked_version;
+    }
+    static const auto library = library_function<const SDL_version* (*)()>("SDL_Linked_Version");
+    return library();
+}
+
+extern "C" const SDL_VideoInfo* SDL_GetVideoInfo(void) {
+    if (fake_sdl::video_info != nullptr) {
+        return fake_sdl::video_info;
+    }
+    static const auto library = library_function<const SDL_VideoInfo* (*)()>("SDL_GetVideoInfo");
+    return library();
+}
+
+// ---- end of the library's version and desktop -----------------------------------------------

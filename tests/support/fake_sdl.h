@@ -45,6 +45,17 @@ extern SDL_Rect** modes;
 // Clock at `start`, nothing held, no delays or video requests recorded, the libraries answer
 // (the C library's seams of fake_libc too).
 void reset(uint32_t start = 0);
+
+// ---- The library's version and desktop ------------------------------------------------------
+// Replaced: SDL_Linked_Version and SDL_GetVideoInfo, so that a test can meet sdl12-compat or
+// the classic library on any desktop without either being there. While a pointer is set, its
+// function answers with what it points at; null asks the library itself.
+extern const SDL_version* linked_version;
+extern const SDL_VideoInfo* video_info;
+// Both pointers null again; reset calls it too.
+void reset_version_and_desktop();
+// ---- end of the library's version and desktop -----------------------------------------------
+
 inline void press(SDLKey key) {
     keys[key] = 1;
 }

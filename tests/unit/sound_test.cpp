@@ -4,8 +4,12 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -220,108 +224,246 @@ void put_le(std::string& bytes, uint32_t value, int count) {
     }
 }
 
-void put_chunk(std::string& bytes, const char* id, const std::string& body) {
-    bytes += id;
-    put_le(bytes, uint32_t(body.size()), 4);
-    bytes += body;
-    if (body.size() % 2 == 1) {
+std::string le(uint32_t value, int count) {
+    std::string bytes;
+    put_le(bytes, value, count);
+    return bytes;
+}
+
+// A chunk as RIFF writes it, an odd-sized body followed by a pad byte; `padded` false leaves
+// the pad byte out, as some writers do.
+std::string chunk(const char* id, const std::string& body, bool padded = true) {
+    std::string bytes = id + le(uint32_t(body.size()), 4) + body;
+    if (padded && body.size() % 2 == 1) {
         bytes += '\0';
     }
+    return bytes;
 }
 
-// A 16-bit PCM WAV file with the given channel count and rate, and a short tone; `before`
-// chunks stand between the RIFF header and the format chunk.
-std::string wav_bytes(uint32_t channels, uint32_t rate, const std::string& before = "") {
-    std::string format;
-    put_le(format, 1, 2);  // PCM
-    put_le(format, channels, 2);
-    put_le(format, rate, 4);
-    put_le(format, rate * channels * 2, 4);
-    put_le(format, channels * 2, 2);
-    put_le(format, 16, 2);
+std::string riff_wave(const std::string& chunks) {
+    return "RIFF" + le(uint32_t(4 + chunks.size()), 4) + "WAVE" + chunks;
+}
+
+// The fields of a format chunk. A block align of -1 stands for the right one: channels x
+// bytes per sample.
+struct fmt_fields {
+    uint32_t tag;
+    uint32_t channels;
+    uint32_t rate;
+    uint32_t bits;
+    int64_t block_align;
+};
+
+fmt_fields pcm(uint32_t channels, uint32_t rate, uint32_t bits = 16, int64_t block_align = -1) {
+    return {1, channels, rate, bits, block_align};
+}
+
+std::string fmt_body(const fmt_fields& f) {
+    const uint32_t align =
+        f.block_align >= 0 ? uint32_t(f.block_align) : f.channels * ((f.bits + 7) / 8);
+    return le(f.tag, 2) + le(f.channels, 2) + le(f.rate, 4) + le(f.rate * align, 4) + le(align, 2) +
+           le(f.bits, 2);
+}
+
+// A short tone: 400 bytes of a square wave in 16-bit samples.
+std::string tone() {
     std::string samples;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 200; ++i) {
         put_le(samples, i % 20 < 10 ? 0x2000 : 0xE000, 2);
     }
-    std::string body = "WAVE" + before;
-    put_chunk(body, "fmt ", format);
-    put_chunk(body, "data", samples);
-    std::string file = "RIFF";
-    put_le(file, uint32_t(body.size()), 4);
-    return file + body;
+    return samples;
 }
 
-// A chunk of `size` bytes before the format chunk; an odd size is padded to an even one.
-std::string list_chunk(size_t size) {
-    std::string list;
-    put_chunk(list, "LIST", std::string("INFOISFT") + std::string(size - 8, 'a'));
-    return list;
+// A WAV file with the given format and a short tone; `before` chunks stand between the RIFF
+// header and the format chunk.
+std::string wav_bytes(const fmt_fields& f, const std::string& before = "") {
+    return riff_wave(before + chunk("fmt ", fmt_body(f)) + chunk("data", tone()));
+}
+
+// A LIST chunk with a body of `size` bytes.
+std::string list_chunk(size_t size, bool padded = true) {
+    return chunk("LIST", std::string("INFOISFT") + std::string(size - 8, 'a'), padded);
+}
+
+std::string repeated(const std::string& bytes, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += bytes;
+    }
+    return all;
+}
+
+// The two files found crashing the classic library at start-up: an IMA ADPCM format with a
+// block align of 0 (a division by zero), and a LIST chunk of odd size without its pad byte
+// before a format at 86 Hz, which a padded walk never finds.
+const std::string ima_adpcm_align_0 =
+    riff_wave(chunk("fmt ", le(0x11, 2) + le(1, 2) + le(44100, 4) + le(22050, 4) + le(0, 2) +
+                                le(4, 2) + le(2, 2) + le(0, 2)) +
+              chunk("data", std::string(256, '\0')));
+const std::string unpadded_list_before_86_hz =
+    riff_wave(chunk("LIST", "x", false) + chunk("fmt ", fmt_body(pcm(1, 86))) +
+              chunk("data", std::string(256, '\0')));
+
+// MS ADPCM, block align 0, with its table of seven coefficient pairs.
+std::string ms_adpcm_align_0() {
+    std::string body = le(2, 2) + le(1, 2) + le(22050, 4) + le(11025, 4) + le(0, 2) + le(4, 2) +
+                       le(32, 2) + le(500, 2) + le(7, 2);
+    const int coefficients[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                    {240, 0}, {460, -208}, {392, -232}};
+    for (const auto& pair : coefficients) {
+        body += le(uint32_t(pair[0]), 2) + le(uint32_t(pair[1]), 2);
+    }
+    return riff_wave(chunk("fmt ", body) + chunk("data", std::string(256, '\0')));
 }
 
 struct format_case {
     const char* name;
     std::string bytes;
-    bool loads;
-    const char* reason;  // part of the warning's reason; nullptr: the mixer's own
+    const char* refusal;  // part of the warning's reason; nullptr: the file loads
 };
 
 std::ostream& operator<<(std::ostream& out, const format_case& c) {
     return out << c.name;
 }
 
-const char* const unplayable = "Unplayable WAV format";
+const char* const unplayable_format = "Unplayable WAV format";
+const char* const no_header = "Unplayable WAV file: no RIFF WAVE header";
+const char* const no_format = "Unplayable WAV file: no whole format chunk";
+const char* const walks_disagree = "Unplayable WAV file: its format is found only with";
 
 const format_case format_cases[] = {
-    {"mono_44100", wav_bytes(1, 44100), true, nullptr},
-    {"stereo_22050", wav_bytes(2, 22050), true, nullptr},
-    {"lowest_rate", wav_bytes(1, 8000), true, nullptr},
-    {"highest_rate", wav_bytes(2, 192000), true, nullptr},
-    {"format_after_a_list_chunk", wav_bytes(1, 11025, list_chunk(16)), true, nullptr},
-    {"no_channels", wav_bytes(0, 44100), false, unplayable},
-    {"three_channels", wav_bytes(3, 44100), false, unplayable},
-    {"rate_zero", wav_bytes(1, 0), false, unplayable},
-    {"rate_86", wav_bytes(2, 86), false, unplayable},
-    {"rate_7999", wav_bytes(1, 7999), false, unplayable},
-    {"rate_192001", wav_bytes(1, 192001), false, unplayable},
-    {"rate_zero_after_an_odd_sized_chunk", wav_bytes(1, 0, list_chunk(13)), false, unplayable},
-    {"rate_far_beyond", wav_bytes(1, 0xFFFFFFFFu), false, unplayable},
-    {"not_a_wav_file", "This is a text file, not what the game expects.\n", false, nullptr},
+    // What the game's own sounds are, and the rest of what both libraries play safely.
+    {"mono_16_bit_at_44100_hz", wav_bytes(pcm(1, 44100)), nullptr},
+    {"stereo_16_bit_at_22050_hz", wav_bytes(pcm(2, 22050)), nullptr},
+    {"mono_8_bit", wav_bytes(pcm(1, 11025, 8)), nullptr},
+    {"stereo_8_bit", wav_bytes(pcm(2, 11025, 8)), nullptr},
+    // Format tag: plain PCM only.
+    {"ima_adpcm_with_block_align_0_that_crashed", ima_adpcm_align_0, "tag 17"},
+    {"ms_adpcm_with_block_align_0_and_coefficients", ms_adpcm_align_0(), "tag 2,"},
+    {"ieee_float", wav_bytes({3, 1, 44100, 32, -1}), "tag 3,"},
+    {"extensible_pcm", wav_bytes({0xFFFE, 2, 44100, 16, -1}), "tag 65534"},
+    {"format_tag_0", wav_bytes({0, 1, 44100, 16, -1}), "tag 0,"},
+    // Bits per sample: 8 or 16.
+    {"no_bits", wav_bytes(pcm(1, 44100, 0, 2)), "0 bits"},
+    {"4_bits", wav_bytes(pcm(1, 44100, 4, 1)), "4 bits"},
+    {"12_bits", wav_bytes(pcm(1, 44100, 12)), "12 bits"},
+    {"24_bits", wav_bytes(pcm(1, 44100, 24)), "24 bits"},
+    {"32_bits", wav_bytes(pcm(1, 44100, 32)), "32 bits"},
+    // Channels: 1 or 2.
+    {"no_channels", wav_bytes(pcm(0, 44100)), "0 channels"},
+    {"three_channels", wav_bytes(pcm(3, 44100)), "3 channels"},
+    {"six_channels", wav_bytes(pcm(6, 48000)), "6 channels"},
+    // Rate: 8,000 to 192,000 Hz.
+    {"lowest_rate", wav_bytes(pcm(1, 8000)), nullptr},
+    {"highest_rate", wav_bytes(pcm(2, 192000)), nullptr},
+    {"one_below_the_lowest_rate", wav_bytes(pcm(1, 7999)), "7999 Hz"},
+    {"one_above_the_highest_rate", wav_bytes(pcm(1, 192001)), "192001 Hz"},
+    {"rate_zero", wav_bytes(pcm(1, 0)), " 0 Hz"},
+    {"rate_86_the_highest_that_crashed", wav_bytes(pcm(2, 86)), "86 Hz"},
+    {"rate_far_beyond", wav_bytes(pcm(1, 0xFFFFFFFFu)), "4294967295 Hz"},
+    // Block align: exactly one sample frame.
+    {"block_align_0", wav_bytes(pcm(2, 44100, 16, 0)), "block align 0"},
+    {"block_align_of_one_channel_for_stereo", wav_bytes(pcm(2, 44100, 16, 2)), "block align 2"},
+    {"block_align_of_two_frames", wav_bytes(pcm(2, 44100, 16, 8)), "block align 8"},
+    {"block_align_of_16_bit_for_8_bit", wav_bytes(pcm(1, 11025, 8, 2)), "block align 2"},
+    // The format found alike whether odd-sized chunks are padded or not.
+    {"format_after_an_even_list_chunk", wav_bytes(pcm(1, 11025), list_chunk(16)), nullptr},
+    {"format_after_64_chunks", wav_bytes(pcm(1, 11025), repeated(list_chunk(16), 64)), nullptr},
+    {"unpadded_odd_chunk_at_86_hz_that_crashed", unpadded_list_before_86_hz, walks_disagree},
+    {"unpadded_odd_chunk_before_a_good_format", wav_bytes(pcm(1, 44100), chunk("LIST", "x", false)),
+     walks_disagree},
+    {"padded_odd_chunk_before_a_good_format", wav_bytes(pcm(1, 44100), list_chunk(13)),
+     walks_disagree},
+    {"padded_odd_chunk_before_rate_zero", wav_bytes(pcm(1, 0), list_chunk(13)), walks_disagree},
+    // No format at all.
+    {"format_after_65_chunks", wav_bytes(pcm(1, 11025), repeated(list_chunk(16), 65)), no_format},
+    {"data_but_no_format_chunk", riff_wave(chunk("data", tone())), no_format},
+    {"format_chunk_of_14_bytes",
+     riff_wave(chunk("fmt ", fmt_body(pcm(1, 44100)).substr(0, 14)) + chunk("data", tone())),
+     no_format},
+    {"cut_inside_the_format_chunk", wav_bytes(pcm(1, 44100)).substr(0, 30), no_format},
+    {"riff_but_not_wave", "RIFF" + le(4, 4) + "AVI ", no_header},
+    {"text_file", "This is a text file, not what the game expects.\n", no_header},
+    {"empty_file", "", no_header},
 };
 
-class sound_format : public testing::TestWithParam<format_case> {};
+// Starts the mixer on the dummy driver in a scratch folder; the device is closed at the end.
+class sound_load_file : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        enter_scratch_dir();
+        capture_stdout([] { mixer.init(); });
+        ASSERT_GT(mixer.sfx_volume, 0);
+    }
+    void TearDown() override { mixer.cleanup(); }
 
-TEST_P(sound_format, a_format_the_mixer_cannot_convert_counts_as_not_loaded) {
-    const format_case& c = GetParam();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    enter_scratch_dir();
-    std::ofstream("sound.wav", std::ios::binary) << c.bytes;
-    capture_stdout([] { mixer.init(); });
-    ASSERT_GT(mixer.sfx_volume, 0);
-    Mix_Chunk* chunk = nullptr;
-    std::string printed = capture_stdout([&] { chunk = mixer.load_sfx("sound.wav"); });
-    if (c.loads) {
-        EXPECT_NE(chunk, nullptr) << printed;
-        EXPECT_EQ(printed, "");
-        Mix_FreeChunk(chunk);
-    } else {
+    // Loads `path` and checks that it was refused with one warning line naming it, whose
+    // reason holds `reason`.
+    void expect_refused(const char* path, const std::string& reason) {
+        Mix_Chunk* chunk = nullptr;
+        std::string printed = capture_stdout([&] { chunk = mixer.load_sfx(path); });
         EXPECT_EQ(chunk, nullptr);
         const std::string warning =
-            "WARNING: Unable to load sound sound.wav - playing on without it: ";
+            std::string("WARNING: Unable to load sound ") + path + " - playing on without it: ";
         ASSERT_EQ(printed.rfind(warning, 0), 0u) << printed;
         EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "one line: " << printed;
-        if (c.reason != nullptr) {
-            EXPECT_NE(printed.find(c.reason), std::string::npos) << printed;
-        } else {
-            EXPECT_EQ(printed.find(unplayable), std::string::npos)
-                << "a file that is no WAV file is the mixer's to judge: " << printed;
-        }
+        EXPECT_NE(printed.find(reason, warning.size()), std::string::npos) << printed;
     }
-    mixer.cleanup();
+};
+
+class sound_format : public sound_load_file, public testing::WithParamInterface<format_case> {};
+
+TEST_P(sound_format, only_what_both_libraries_play_safely_reaches_the_mixer) {
+    const format_case& c = GetParam();
+    std::ofstream("sound.wav", std::ios::binary) << c.bytes;
+    if (c.refusal != nullptr) {
+        expect_refused("sound.wav", c.refusal);
+        return;
+    }
+    Mix_Chunk* chunk = nullptr;
+    std::string printed = capture_stdout([&] { chunk = mixer.load_sfx("sound.wav"); });
+    EXPECT_NE(chunk, nullptr) << printed;
+    EXPECT_EQ(printed, "");
+    Mix_FreeChunk(chunk);
 }
 
 INSTANTIATE_TEST_SUITE_P(headers, sound_format, testing::ValuesIn(format_cases),
                          [](const testing::TestParamInfo<format_case>& info) {
                              return std::string(info.param.name);
                          });
+
+// A file the check could not open or read is named once, with the reason, and never reaches
+// the mixer, which would only say that it was handed nothing.
+TEST_F(sound_load_file, a_sound_that_cannot_be_read_is_named_with_the_reason) {
+    ASSERT_EQ(mkdir("folder.wav", 0755), 0);
+    struct unreadable_case {
+        const char* path;
+        std::string reason;
+    };
+    const unreadable_case cases[] = {
+        {"missing.wav", std::string("Couldn't open missing.wav: ") + std::strerror(ENOENT)},
+        {"folder.wav", std::string("Couldn't read folder.wav: ") + std::strerror(EISDIR)},
+    };
+    for (const unreadable_case& c : cases) {
+        SCOPED_TRACE(c.path);
+        expect_refused(c.path, c.reason);
+        EXPECT_EQ(capture_stdout([&] { mixer.load_sfx(c.path); }), "") << "named once";
+    }
+}
+
+TEST(sound_load_staged, the_games_own_sounds_reach_the_mixer) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    capture_stdout([] { mixer.init(); });
+    ASSERT_GT(mixer.sfx_volume, 0);
+    for (const char* path : {"SFX/1.wav", "SFX/2.wav", "SFX/3.wav", "SFX/4.wav", "SFX/explode.wav",
+                             "SFX/shoot.wav", "SFX/Ufo.wav", "SFX/Ufo-2.wav"}) {
+        Mix_Chunk* chunk = nullptr;
+        EXPECT_EQ(capture_stdout([&] { chunk = mixer.load_sfx(path); }), "") << path;
+        EXPECT_NE(chunk, nullptr) << path;
+        Mix_FreeChunk(chunk);
+    }
+    mixer.cleanup();
+}
 
 }  // namespace

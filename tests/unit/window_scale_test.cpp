@@ -2,7 +2,6 @@
 // and a window, the player's and the library's own variables, and what reaches the library
 // while a mode is set. No display: the library's version and desktop are the test's.
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,53 +18,27 @@ using namespace test_support;
 
 namespace {
 
-// Armed, the library reports the version and desktop the test chose, and each mode set
-// records SDL12COMPAT_WINDOW_SCALING as the library would read it. Unarmed, the library
-// answers as usual.
-bool seams_armed = false;
+// Armed (pretend, below), the library reports the version and desktop the test chose through
+// fake_sdl, and each mode set records SDL12COMPAT_WINDOW_SCALING as the library would read it.
+// Unarmed, the library answers as usual.
 SDL_version fake_version = {1, 2, 60};
 SDL_VideoInfo fake_info = {};
 int modes_set = 0;
 std::string scaling_seen;  // "(unset)" when the variable was not set
 
-template <typename fn>
-fn library(const char* name) {
-    return reinterpret_cast<fn>(dlsym(RTLD_NEXT, name));
+bool seams_armed() {
+    return fake_sdl::linked_version != nullptr;
 }
-
-}  // namespace
-
-extern "C" const SDL_version* SDL_Linked_Version(void) {
-    if (seams_armed) {
-        return &fake_version;
-    }
-    static const auto real = library<const SDL_version* (*)()>("SDL_Linked_Version");
-    return real();
-}
-
-extern "C" const SDL_VideoInfo* SDL_GetVideoInfo(void) {
-    if (seams_armed) {
-        return &fake_info;
-    }
-    static const auto real = library<const SDL_VideoInfo* (*)()>("SDL_GetVideoInfo");
-    return real();
-}
-
-namespace {
 
 // Stands in for the library's mode set through the shared video-mode seam of fake_sdl.
 SDL_Surface* recording_set_video_mode(int w, int h, int bpp, Uint32 flags) {
-    if (seams_armed) {
+    if (seams_armed()) {
         ++modes_set;
         const char* value = std::getenv("SDL12COMPAT_WINDOW_SCALING");
         scaling_seen = value != nullptr ? value : "(unset)";
     }
     return fake_sdl::library_set_video_mode(w, h, bpp, flags);
 }
-
-}  // namespace
-
-namespace {
 
 const char* const scaling_variable = "SDL12COMPAT_WINDOW_SCALING";
 const char* const method_variable = "SDL12COMPAT_SCALE_METHOD";
@@ -101,7 +74,7 @@ protected:
         fake_sdl::set_video_mode = recording_set_video_mode;
     }
     void TearDown() override {
-        seams_armed = false;
+        fake_sdl::reset_version_and_desktop();
         fake_sdl::set_video_mode = nullptr;
         SDL_Quit();
         for (const saved_variable& v : saved) {
@@ -115,7 +88,8 @@ protected:
         fake_info = SDL_VideoInfo{};
         fake_info.current_w = desktop_w;
         fake_info.current_h = desktop_h;
-        seams_armed = true;
+        fake_sdl::linked_version = &fake_version;
+        fake_sdl::video_info = &fake_info;
     }
 
     struct saved_variable {
@@ -156,13 +130,26 @@ const choice_case choice_cases[] = {
     {"unknown_desktop_stays_at_one", 0, 0, 400, 300, 0, nullptr, nullptr, 1},
     {"window_of_desktop_size_stays_at_one", 1920, 1080, 0, 0, 0, nullptr, nullptr, 1},
     {"negative_window_stays_at_one", 1920, 1080, -400, 300, 0, nullptr, nullptr, 1},
-    // The player's own whole number wins over the fit, up to what the library can make.
+    // The player's own whole number wins over the fit, up to what the desktop holds.
     {"player_asks_one", 1920, 1080, 400, 300, 0, "1", nullptr, 1},
     {"player_asks_three_beyond_the_share", 1920, 1080, 400, 300, 0, "3", nullptr, 3},
-    {"player_asks_four_on_a_small_desktop", 1024, 768, 400, 300, 0, "4", nullptr, 4},
+    {"player_factor_lowered_to_a_small_desktop", 1024, 768, 400, 300, 0, "4", nullptr, 2},
+    {"seventeen_on_full_hd_lowered_to_three", 1920, 1080, 400, 300, 0, "17", nullptr, 3},
+    {"forty_on_full_hd_lowered_to_three", 1920, 1080, 400, 300, 0, "40", nullptr, 3},
+    {"window_exactly_as_large_as_the_desktop", 1200, 900, 400, 300, 0, "3", nullptr, 3},
+    {"desktop_one_pixel_narrower", 1199, 900, 400, 300, 0, "3", nullptr, 2},
+    {"desktop_one_pixel_lower", 1200, 899, 400, 300, 0, "3", nullptr, 2},
+    {"the_height_lowers_it_on_a_wide_desktop", 3840, 1080, 400, 300, 0, "9", nullptr, 3},
     {"leading_zeros_are_a_whole_number", 1920, 1080, 400, 300, 0, "03", nullptr, 3},
-    {"player_factor_kept_within_16384_pixels", 1920, 1080, 400, 300, 0, "100", nullptr, 40},
+    {"ten_digits_with_leading_zeros", 1920, 1080, 400, 300, 0, "0000000003", nullptr, 3},
+    {"ten_digit_number_lowered_to_fit", 1920, 1080, 400, 300, 0, "9999999999", nullptr, 3},
+    {"number_past_the_largest_int_lowered", 3840, 2160, 400, 300, 0, "99999999999999999999",
+     nullptr, 7},
+    {"unknown_desktop_kept_within_16384_pixels", 0, 0, 400, 300, 0, "100", nullptr, 40},
+    {"player_factor_for_a_window_larger_than_the_desktop_is_one", 1920, 1080, 2000, 300, 0, "2",
+     nullptr, 1},
     {"player_factor_for_a_huge_window_is_one", 1920, 1080, 20000, 300, 0, "2", nullptr, 1},
+    {"huge_window_on_an_unknown_desktop_is_one", 0, 0, 20000, 300, 0, "2", nullptr, 1},
     {"player_factor_for_a_desktop_size_window", 1920, 1080, 0, 0, 0, "3", nullptr, 1},
     // Anything else is ignored: the fit decides.
     {"zero_is_ignored", 1920, 1080, 400, 300, 0, "0", nullptr, 2},
@@ -172,7 +159,7 @@ const choice_case choice_cases[] = {
     {"blank_is_ignored", 1920, 1080, 400, 300, 0, " 3", nullptr, 2},
     {"word_is_ignored", 1920, 1080, 400, 300, 0, "three", nullptr, 2},
     {"trailing_letter_is_ignored", 1920, 1080, 400, 300, 0, "3x", nullptr, 2},
-    {"number_too_long_is_ignored", 1920, 1080, 400, 300, 0, "1234567890", nullptr, 2},
+    {"ten_zeros_are_ignored", 1920, 1080, 400, 300, 0, "0000000000", nullptr, 2},
     {"empty_counts_as_unset", 1920, 1080, 400, 300, 0, "", nullptr, 2},
     // The library's own variable, set by the player, wins over both.
     {"library_variable_wins_over_the_fit", 1920, 1080, 400, 300, 0, nullptr, "1", 0},
@@ -197,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(cases, window_scale_choice, testing::ValuesIn(choice_ca
                              return std::string(info.param.name);
                          });
 
-TEST(window_scale_request, reads_whole_numbers_of_one_or_more_only) {
+TEST(window_scale_request, reads_any_run_of_digits_as_a_whole_number_of_one_or_more) {
     struct request_case {
         const char* text;
         int value;
@@ -220,11 +207,50 @@ TEST(window_scale_request, reads_whole_numbers_of_one_or_more_only) {
         {"0x2", -1},
         {"2\n", -1},
         {"999999999", 999999999},
-        {"1234567890", -1},
+        {"0000000003", 3},
+        {"000000000000000000000000000002", 2},
+        {"1234567890", 1234567890},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"9999999999", 2147483647},
+        {"99999999999999999999999999", 2147483647},
+        {"0000000000", -1},
+        {"99999999999x", -1},
     };
     for (const request_case& c : cases) {
         EXPECT_EQ(window_scale::requested(c.text), c.value)
             << (c.text != nullptr ? c.text : "(null)");
+    }
+}
+
+TEST(window_scale_note, says_when_and_how_far_the_players_factor_was_lowered) {
+    struct note_case {
+        const char* vexlorn_scale;
+        int factor;  // what choose gave
+        const char* note;
+    };
+    const note_case cases[] = {
+        {"17", 3,
+         "vexlorn: VEXLORN_SCALE 17 is too large for this screen; the window is shown "
+         "at 3x\n"},
+        {"9999999999", 1,
+         "vexlorn: VEXLORN_SCALE 9999999999 is too large for this screen; the "
+         "window is shown at 1x\n"},
+        {"04", 3,
+         "vexlorn: VEXLORN_SCALE 04 is too large for this screen; the window is shown "
+         "at 3x\n"},
+        {"3", 3, ""},
+        {"0000000003", 3, ""},
+        {"2", 2, ""},
+        {"17", 0, ""},  // fullscreen, or the library's own variable: nothing was lowered
+        {nullptr, 2, ""},
+        {"", 2, ""},
+        {"0", 2, ""},
+        {"2x", 1, ""},
+    };
+    for (const note_case& c : cases) {
+        SCOPED_TRACE(c.vexlorn_scale != nullptr ? c.vexlorn_scale : "(unset)");
+        EXPECT_EQ(window_scale::lowered_note(c.vexlorn_scale, c.factor), c.note);
     }
 }
 
@@ -365,5 +391,49 @@ TEST_F(window_scale_env, the_video_set_up_scales_its_windows_and_prints_the_same
             SDL_Quit();
         }
         EXPECT_EQ(printed[true], printed[false]);
+    }
+}
+
+TEST_F(window_scale_env, a_lowered_factor_is_told_once_for_the_window_that_opened) {
+    struct start_case {
+        const char* name;
+        bool compat;
+        const char* vexlorn_scale;
+        const char* settings;  // null: no settings file
+        const char* last_seen;
+        const char* told;  // the line on standard error, "" for none
+    };
+    const start_case cases[] = {
+        {"fits", true, "2", nullptr, "2", ""},
+        {"lowered", true, "17", nullptr, "3",
+         "vexlorn: VEXLORN_SCALE 17 is too large for this screen; the window is shown at 3x\n"},
+        {"lowered_for_a_larger_window", true, "17", "640 480 32 0", "2",
+         "vexlorn: VEXLORN_SCALE 17 is too large for this screen; the window is shown at 2x\n"},
+        {"ten_digits", true, "9999999999", nullptr, "3",
+         "vexlorn: VEXLORN_SCALE 9999999999 is too large for this screen; the window is shown "
+         "at 3x\n"},
+        // The refused mode is lowered to 1 too, but only the defaults' window opens.
+        {"refused_then_defaults", true, "17", "-400 300 32 0", "3",
+         "vexlorn: VEXLORN_SCALE 17 is too large for this screen; the window is shown at 3x\n"},
+        {"fullscreen", true, "17", "400 300 32 1", "(unset)", ""},
+        {"classic", false, "17", nullptr, "(unset)", ""},
+    };
+    for (const start_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enter_scratch_dir();
+        if (c.settings != nullptr) {
+            std::ofstream(settings_file_name) << c.settings;
+        }
+        put_variable(scale_variable, c.vexlorn_scale);
+        sdl = {};
+        scaling_seen = "(unset)";
+        pretend(c.compat, 1920, 1080);
+        testing::internal::CaptureStderr();
+        capture_stdout([] { sdl.init(SDL_INIT_VIDEO); });
+        std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(sdl.screen, nullptr);
+        EXPECT_EQ(scaling_seen, c.last_seen);
+        EXPECT_EQ(told, c.told);
+        SDL_Quit();
     }
 }

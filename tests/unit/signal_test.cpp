@@ -1,0 +1,68 @@
+// signal_test.cpp: a termination request from outside (SIGTERM, or Ctrl+C's SIGINT) reaches
+// the event drain as the library's quit event, and so ends the game as the close button does.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "app/program.h"
+#include "platform/sdl.h"
+#include "test_support.h"
+
+using namespace test_support;
+
+namespace {
+
+struct signal_case {
+    const char* name;
+    int number;
+};
+
+std::ostream& operator<<(std::ostream& out, const signal_case& c) {
+    return out << c.name;
+}
+
+const signal_case signal_cases[] = {
+    {"terminate", SIGTERM},
+    {"interrupt_from_the_keyboard", SIGINT},
+};
+
+class termination_signal : public testing::TestWithParam<signal_case> {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+        ASSERT_NE(SDL_SetVideoMode(400, 300, 32, 0), nullptr);
+        sdl.quit = false;
+    }
+    void TearDown() override {
+        SDL_Quit();
+        sdl.quit = false;
+    }
+};
+
+TEST_P(termination_signal, is_the_quit_event_and_prints_the_close_button_line) {
+    const int number = GetParam().number;
+    // Both libraries catch the signal themselves once their video has started; without that
+    // the signal would end this test's process.
+    struct sigaction now;
+    ASSERT_EQ(sigaction(number, nullptr, &now), 0);
+    ASSERT_NE(now.sa_handler, SIG_DFL) << "the library has not taken the signal";
+    ASSERT_NE(now.sa_handler, SIG_IGN) << "the signal is ignored";
+
+    ASSERT_EQ(raise(number), 0);
+    std::string printed = capture_stdout([] { event_update(); });
+    EXPECT_EQ(printed, "DEBUG:  Close Button Exit Command Received \n");
+    EXPECT_TRUE(sdl.quit);
+    EXPECT_EQ(capture_stdout([] { event_update(); }), "") << "one request, one line";
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, termination_signal, testing::ValuesIn(signal_cases),
+                         [](const testing::TestParamInfo<signal_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
