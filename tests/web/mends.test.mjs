@@ -1,6 +1,7 @@
 // mends.test.mjs: what web/sdl_mends.js restores of SDL 1.2 where no play test would notice
 // its loss: the screen is opaque, a converted copy holds its picture in its pixel memory, and
-// the mixer says how many channels it reserved.
+// the mixer says how many channels it reserved; and the surfaces read back have contexts made
+// for it.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -85,4 +86,23 @@ test('a converted copy holds its picture in its pixel memory as on its canvas', 
 test('the mixer answers with the channels it reserved', async () => {
   assert.ok(await tab.printed('DEBUG:  Reserved 4 of 4 sound channels requested'),
             tab.console.join('\n'));
+});
+
+test('every surface the game reads back draws on a context made for reading back', async () => {
+  // Locks, loads and fills copy a surface's canvas into its memory; only the page's own canvas,
+  // the screen, is never read back by the emulation.
+  const contexts = await tab.evaluate(`(() => {
+    const found = [];
+    for (const key in SDL.surfaces) {
+      const s = SDL.surfaces[key];
+      if (!s) continue;
+      found.push({ source: String(s.source), page: !!s.usePageCanvas,
+                   read_back: !!s.ctx.getContextAttributes().willReadFrequently });
+    }
+    return found;
+  })()`);
+  assert.ok(contexts.some((c) => c.source === 'copy:load:/IMG/Shield.png'), 'no bunker surface');
+  for (const { source, page, read_back } of contexts) {
+    assert.equal(read_back, !page, source);
+  }
 });
