@@ -94,12 +94,8 @@ try {
                 `frames: median ${w.callbacks.median.toFixed(2)} ms, 99th percentile ` +
                 `${w.callbacks.p99.toFixed(2)} ms, worst ${w.callbacks.worst.toFixed(2)} ms`);
   };
-  await new Promise((r) => setTimeout(r, 2000));
-  report('play, no keys', await window_of(seconds * 1000));
-  console.log(`title: ${await tab.title()}`);
-
-  // A new game's base stands left of the first bunker; fire held under the bunker erodes it shot
-  // by shot, until a hole is through.
+  // First, while the game is new: its base stands left of the first bunker, and fire held under
+  // the bunker erodes it shot by shot, until a hole is through.
   const key = (type, name) => tab.send('Input.dispatchKeyEvent', { type, ...keys[name] });
   const first_bunker_lit = `(() => {
     const d = document.getElementById('canvas').getContext('2d').getImageData(45, 220, 36, 26).data;
@@ -125,6 +121,10 @@ try {
   await key('keyUp', 'Space');
   console.log(`the first bunker's lit pixels: ${lit_before} before, ` +
               `${await tab.evaluate(first_bunker_lit)} after (fire from column ${column})`);
+
+  // Then the game left alone, as a visitor would leave it (it may end meanwhile).
+  report('play, no keys', await window_of(seconds * 1000));
+  console.log(`title: ${await tab.title()}`);
 } finally {
   await chromium.close();
   await server.close();
