@@ -12,8 +12,8 @@
 # mount namespace of the run's own where the system allows one, and unmounted on every way
 # out. Runs on the same machine wait for each other.
 #
-# The web tests (label web) are left out here: they build with emscripten and run in a
-# headless browser, which the Debian 12 run of the test command covers.
+# Every label runs here as on Debian 12, web included (emscripten 3.1.69 and the root's
+# Chromium); only the hour-long soak is left out.
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +22,7 @@ root=$cache/trixie
 mirror=${VEXLORN_CI_MIRROR:-http://deb.debian.org/debian}
 max_days=${VEXLORN_CI_ROOT_DAYS:-7}
 stamp=$root/.vexlorn-ci-root
-exclude='^(soak_full|web)$'
+exclude='^soak_full$'
 
 say() { echo "debian13: $*"; }
 

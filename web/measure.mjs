@@ -1,12 +1,13 @@
-// measure.mjs: the browser build's figures for the README, kept out of the tests: the download
-// size, the time from load to the first frame, and the main thread's busy share while the game
-// runs at 60 frames a second, in Debian's headless Chromium in real time.
+// measure.mjs: the browser build's figures for the docs, kept out of the tests: the download
+// size, the time from load to the first frame, the main thread's busy share while the game runs
+// at 60 frames a second, and the longest frame while the player's shots erode a bunker, in
+// Debian's headless Chromium in real time.
 //   node web/measure.mjs [BUILD_WEB_DIR] [SECONDS]   (defaults: build-web, 30)
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { browser, serve } from '../tests/web/browser.mjs';
+import { browser, keys, serve } from './chromium.mjs';
 
 const dir = path.resolve(process.argv[2] ?? 'build-web');
 const seconds = Number(process.argv[3] ?? 30);
@@ -26,11 +27,39 @@ const kib = (names) => `${names.join(' + ')}: ${sizes(names)}`;
 console.log(kib(['index.wasm', 'index.data']));
 console.log(kib(['index.html', 'index.js', 'index.wasm', 'index.data', 'Aaargh.ttf']));
 
+// Times every timer and animation-frame callback of the page. The game's frames run in them (each
+// frame ends in SDL_Delay, which returns to the browser and is resumed by a timer), so the
+// longest callback is the longest frame.
+const time_callbacks = `
+  window.vexlorn_callbacks = {
+    times: [],
+    reset() { this.times = []; },
+    summary() {
+      const t = this.times.slice().sort((a, b) => a - b);
+      const at = (q) => (t.length ? t[Math.min(t.length - 1, Math.floor(q * t.length))] : 0);
+      return { count: t.length, median: at(0.5), p99: at(0.99), worst: t.length ? t[t.length - 1] : 0 };
+    },
+  };
+  const timed = (callback) => function (...args) {
+    const start = performance.now();
+    try {
+      return callback.apply(this, args);
+    } finally {
+      vexlorn_callbacks.times.push(performance.now() - start);
+    }
+  };
+  const set_timeout = window.setTimeout;
+  window.setTimeout = (callback, ...rest) =>
+    set_timeout(typeof callback === 'function' ? timed(callback) : callback, ...rest);
+  const request_frame = window.requestAnimationFrame;
+  window.requestAnimationFrame = (callback) => request_frame(timed(callback));`;
+
 const server = await serve(dir);
 const chromium = await browser.launch();
 try {
   const tab = await chromium.new_page();
   await tab.send('Performance.enable', { timeDomain: 'timeTicks' });
+  await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: time_callbacks });
   await tab.send('Page.navigate', { url: server.url });
   while (!(await tab.evaluate('window.vexlorn_page && vexlorn_page.frames > 0'))) {
     await new Promise((r) => setTimeout(r, 50));
@@ -41,17 +70,60 @@ try {
     const { metrics: list } = await tab.send('Performance.getMetrics');
     return Object.fromEntries(list.map((m) => [m.name, m.value]));
   };
-  await new Promise((r) => setTimeout(r, 2000));
-  const start = await metrics();
-  const frames_before = await tab.evaluate('vexlorn_page.frames');
-  await new Promise((r) => setTimeout(r, seconds * 1000));
-  const end = await metrics();
-  const frames = (await tab.evaluate('vexlorn_page.frames')) - frames_before;
-  const wall = end.Timestamp - start.Timestamp;
-  const busy = (end.TaskDuration - start.TaskDuration) / wall;
-  const script = (end.ScriptDuration - start.ScriptDuration) / wall;
-  console.log(`over ${wall.toFixed(1)} s: ${(frames / wall).toFixed(1)} frames a second, ` +
-              `main thread busy ${(busy * 100).toFixed(1)}% (script ${(script * 100).toFixed(1)}%)`);
+  // The figures of `ms` of real time: frames a second, busy shares, and the callbacks' times.
+  const window_of = async (ms) => {
+    const start = await metrics();
+    const frames_before = await tab.evaluate('vexlorn_page.frames');
+    await tab.evaluate('vexlorn_callbacks.reset()');
+    await new Promise((r) => setTimeout(r, ms));
+    const end = await metrics();
+    const frames = (await tab.evaluate('vexlorn_page.frames')) - frames_before;
+    const callbacks = await tab.evaluate('vexlorn_callbacks.summary()');
+    const wall = end.Timestamp - start.Timestamp;
+    return {
+      wall,
+      fps: frames / wall,
+      busy: (end.TaskDuration - start.TaskDuration) / wall,
+      script: (end.ScriptDuration - start.ScriptDuration) / wall,
+      callbacks,
+    };
+  };
+  const report = (what, w) => {
+    console.log(`${what}, over ${w.wall.toFixed(1)} s: ${w.fps.toFixed(1)} frames a second, ` +
+                `main thread busy ${(w.busy * 100).toFixed(1)}% (script ${(w.script * 100).toFixed(1)}%), ` +
+                `frames: median ${w.callbacks.median.toFixed(2)} ms, 99th percentile ` +
+                `${w.callbacks.p99.toFixed(2)} ms, worst ${w.callbacks.worst.toFixed(2)} ms`);
+  };
+  // First, while the game is new: its base stands left of the first bunker, and fire held under
+  // the bunker erodes it shot by shot, until a hole is through.
+  const key = (type, name) => tab.send('Input.dispatchKeyEvent', { type, ...keys[name] });
+  const first_bunker_lit = `(() => {
+    const d = document.getElementById('canvas').getContext('2d').getImageData(45, 220, 36, 26).data;
+    let lit = 0;
+    for (let i = 0; i < d.length; i += 4) lit += d[i] + d[i + 1] + d[i + 2] > 0 ? 1 : 0;
+    return lit;
+  })()`;
+  const lit_before = await tab.evaluate(first_bunker_lit);
+  const base_x = `(() => {
+    const d = document.getElementById('canvas').getContext('2d').getImageData(0, 265, 400, 1).data;
+    for (let x = 0; x < 400; x++) if (d[x * 4] + d[x * 4 + 1] + d[x * 4 + 2] > 0) return x;
+    return -1;
+  })()`;
+  // The base's middle column, 12 to its right, must come under the bunker (x 45 to 80).
+  await key('keyDown', 'Right');
+  for (let waited = 0; waited < 5000 && (await tab.evaluate(base_x)) < 40; waited += 5) {
+    await new Promise((r) => setTimeout(r, 5));
+  }
+  await key('keyUp', 'Right');
+  const column = (await tab.evaluate(base_x)) + 12;
+  await key('keyDown', 'Space');
+  report('fire held under a bunker', await window_of(Math.min(seconds, 10) * 1000));
+  await key('keyUp', 'Space');
+  console.log(`the first bunker's lit pixels: ${lit_before} before, ` +
+              `${await tab.evaluate(first_bunker_lit)} after (fire from column ${column})`);
+
+  // Then the game left alone, as a visitor would leave it (it may end meanwhile).
+  report('play, no keys', await window_of(seconds * 1000));
   console.log(`title: ${await tab.title()}`);
 } finally {
   await chromium.close();

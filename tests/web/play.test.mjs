@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, pixel, serve } from './browser.mjs';
+import { browser, pixel, serve } from '../../web/chromium.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 const game_dir = path.resolve(process.env.GAME_DIR);

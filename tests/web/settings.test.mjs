@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, serve } from './browser.mjs';
+import { browser, serve } from '../../web/chromium.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 

@@ -1,6 +1,7 @@
-// browser.mjs: what the web tests share: a server for the built page on 127.0.0.1, Debian's
-// Chromium headless in a fresh profile, driven over the DevTools protocol on a pipe (no npm
-// package), and the page's canvas, title and console as the tests read them.
+// chromium.mjs: what the web tests (tests/web/) and the figures (web/measure.mjs) share: a server
+// for the built page on 127.0.0.1, Debian's Chromium headless in a fresh profile, driven over the
+// DevTools protocol on a pipe (no npm package), and the page's canvas, title, keys and console as
+// they read them. It is no part of the page and is never published.
 import { spawn } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import http from 'node:http';
@@ -322,7 +323,8 @@ const count_keys = `
   document.addEventListener('keydown', count_key, true);
   document.addEventListener('keyup', count_key, true);`;
 
-const keys = {
+// The keys the game reads, as DevTools' Input.dispatchKeyEvent takes them.
+export const keys = {
   Left: { key: 'ArrowLeft', code: 'ArrowLeft', windowsVirtualKeyCode: 37 },
   Right: { key: 'ArrowRight', code: 'ArrowRight', windowsVirtualKeyCode: 39 },
   Up: { key: 'ArrowUp', code: 'ArrowUp', windowsVirtualKeyCode: 38 },

@@ -1,0 +1,108 @@
+// mends.test.mjs: what web/sdl_mends.js restores of SDL 1.2 where no play test would notice
+// its loss: the screen is opaque, a converted copy holds its picture in its pixel memory, and
+// the mixer says how many channels it reserved; and the surfaces read back have contexts made
+// for it.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { browser, serve } from '../../web/chromium.mjs';
+
+const web_dir = path.resolve(process.env.WEB_DIR);
+
+let server;
+let chromium;
+let tab;
+
+// The page keeps its first frame when the game flips it, before any bullet flies.
+const keep_first_frame = `
+  window.addEventListener('vexlorn-first-frame', () => {
+    const c = document.getElementById('canvas');
+    window.first_frame = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+  });`;
+
+before(async () => {
+  server = await serve(web_dir);
+  chromium = await browser.launch();
+  tab = await chromium.new_page();
+  await tab.open(server.url, keep_first_frame);
+  assert.ok(await tab.first_frame(),
+            `no frame drawn; console:\n${tab.console.join('\n')}\n${tab.errors.join('\n')}`);
+});
+
+after(async () => {
+  await chromium?.close();
+  await server?.close();
+});
+
+test('the screen is opaque: its black background has full alpha', async () => {
+  // Edges and gaps of the first frame that nothing is drawn on.
+  const background = [
+    { name: 'left edge, below the formation', x: 5, y: 150 },
+    { name: 'right edge, beside the formation', x: 390, y: 150 },
+    { name: 'between the first two bunkers', x: 100, y: 235 },
+    { name: 'under the ground line', x: 200, y: 283 },
+  ];
+  for (const { name, x, y } of background) {
+    const rgba = await tab.evaluate(
+        `Array.from(window.first_frame.data.subarray(${(y * 400 + x) * 4}, ${(y * 400 + x) * 4 + 4}))`);
+    assert.deepEqual(rgba, [0, 0, 0, 255], `${name} (${x},${y})`);
+  }
+});
+
+test('a converted copy holds its picture in its pixel memory as on its canvas', async () => {
+  // Every copy the game made with SDL_DisplayFormatAlpha: the alpha of each pixel, and the
+  // colour of each opaque one, as the memory holds it and as the canvas shows it.
+  const copies = await tab.evaluate(`(() => {
+    const found = [];
+    for (const key in SDL.surfaces) {
+      const s = SDL.surfaces[key];
+      if (!s || !String(s.source).startsWith('copy:')) continue;
+      const canvas = s.ctx.getImageData(0, 0, s.width, s.height).data;
+      const memory = HEAPU8.subarray(s.buffer, s.buffer + s.width * s.height * 4);
+      let differing = 0;
+      let solid = 0;
+      for (let i = 0; i < canvas.length; i += 4) {
+        const same_alpha = memory[i + 3] === canvas[i + 3];
+        const same_colour = canvas[i + 3] !== 255 ||
+            (memory[i] === canvas[i] && memory[i + 1] === canvas[i + 1] && memory[i + 2] === canvas[i + 2]);
+        differing += same_alpha && same_colour ? 0 : 1;
+        solid += canvas[i + 3] === 0 ? 0 : 1;
+      }
+      found.push({ source: s.source, differing, solid });
+    }
+    return found;
+  })()`);
+  const sources = copies.map((c) => c.source);
+  for (const image of ['Shield.png', 'VX-Sprites.png', 'VX-Base.png', 'VX-UFO.png']) {
+    assert.ok(sources.includes(`copy:load:/IMG/${image}`), `no converted ${image}: ${sources}`);
+  }
+  for (const { source, differing, solid } of copies) {
+    assert.ok(solid > 0, `${source} is empty`);
+    assert.equal(differing, 0, `${source}: ${differing} pixels differ between memory and canvas`);
+  }
+});
+
+test('the mixer answers with the channels it reserved', async () => {
+  assert.ok(await tab.printed('DEBUG:  Reserved 4 of 4 sound channels requested'),
+            tab.console.join('\n'));
+});
+
+test('every surface the game reads back draws on a context made for reading back', async () => {
+  // Locks, loads and fills copy a surface's canvas into its memory; only the page's own canvas,
+  // the screen, is never read back by the emulation.
+  const contexts = await tab.evaluate(`(() => {
+    const found = [];
+    for (const key in SDL.surfaces) {
+      const s = SDL.surfaces[key];
+      if (!s) continue;
+      found.push({ source: String(s.source), page: !!s.usePageCanvas,
+                   read_back: !!s.ctx.getContextAttributes().willReadFrequently });
+    }
+    return found;
+  })()`);
+  assert.ok(contexts.some((c) => c.source === 'copy:load:/IMG/Shield.png'), 'no bunker surface');
+  for (const { source, page, read_back } of contexts) {
+    assert.equal(read_back, !page, source);
+  }
+});
