@@ -34,13 +34,14 @@ web_packages=(
 )
 # llvm brings llvm-symbolizer, which names the functions in sanitizer reports; debootstrap
 # builds the Debian 13 root of the CI; chromium and nodejs run the web tests; appstream and
-# desktop-file-utils check the menu entry and the software centres' metadata.
+# desktop-file-utils check the menu entry and the software centres' metadata, lintian the
+# package that scripts/package.sh makes.
 test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick xxd
   clang libclang-rt-dev llvm clang-format cppcheck valgrind
   debootstrap chromium nodejs
-  appstream desktop-file-utils
+  appstream desktop-file-utils lintian
 )
 
 packages=("${play_packages[@]}")
@@ -65,7 +66,7 @@ missing_without_apt() {
     done
   fi
   if [[ $mode == test ]]; then
-    for c in appstreamcli desktop-file-validate Xvfb xdotool xprop xwininfo import convert clang++ clang-format cppcheck valgrind; do
+    for c in appstreamcli desktop-file-validate lintian Xvfb xdotool xprop xwininfo import convert clang++ clang-format cppcheck valgrind; do
       command -v "$c" >/dev/null || missing+=("$c")
     done
     for h in gtest/gtest.h gmock/gmock.h benchmark/benchmark.h; do
