@@ -5,6 +5,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/sdl_library.sh
 source "$root/scripts/sdl_library.sh"
+# Without a display there is nothing to play on: said before anything is installed or built.
+if sdl_no_display; then
+  # xvfb-run comes with the package xvfb, an X server with no screen, which the play set-up
+  # leaves out.
+  echo "vexlorn: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); to play without a" \
+    "screen, run (xvfb-run comes with the package xvfb): xvfb-run -s '-screen 0 1024x768x24' $0" >&2
+  exit 1
+fi
 "$root/scripts/setup.sh" play
 # A first configure leaves the tests and benchmarks out: their packages come with the test
 # command, which switches them on in the same tree.
@@ -12,14 +20,6 @@ options=()
 [[ -f "$root/build/CMakeCache.txt" ]] || options=(-DVEXLORN_TESTS=OFF -DVEXLORN_BENCH=OFF)
 cmake -S "$root" -B "$root/build" "${options[@]}" >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target vexlorn
-if sdl_no_display; then
-  # xvfb-run comes with the X server for no screen, which the play set-up leaves out.
-  get=""
-  command -v xvfb-run >/dev/null || get="install the package xvfb, then "
-  echo "vexlorn: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); to play without a" \
-    "screen, ${get}run: xvfb-run -s '-screen 0 1024x768x24' $0" >&2
-  exit 1
-fi
 cd "$root/build/game"
 # As the installed launcher does: sdl12-compat, which shows the window sized to the screen,
 # unless VEXLORN_SDL=classic.
