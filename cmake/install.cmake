@@ -31,6 +31,11 @@ file(RELATIVE_PATH VEXLORN_BIN_TO_GAME /prefix/${launcher_bindir}
      /prefix/${VEXLORN_INSTALL_GAMEDIR})
 file(RELATIVE_PATH VEXLORN_BIN_TO_DATA /prefix/${launcher_bindir}
      /prefix/${VEXLORN_INSTALL_DATADIR})
+# The launcher tells the SDL 1.2 libraries apart as the scripts do, with a copy of their
+# shared functions, so that the installed launcher stays one file.
+set(sdl_library_script ${CMAKE_CURRENT_LIST_DIR}/../scripts/sdl_library.sh)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sdl_library_script})
+file(READ ${sdl_library_script} VEXLORN_SDL_LIBRARY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/../packaging/vexlorn.in ${install_stage}/vexlorn
                @ONLY)
 install(PROGRAMS ${install_stage}/vexlorn DESTINATION ${launcher_bindir})
@@ -70,9 +75,20 @@ else()
   install(FILES ${VEXLORN_GAME_DIR}/Aaargh.ttf DESTINATION ${VEXLORN_INSTALL_DATADIR})
 endif()
 
-# Menu entry.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/vexlorn.desktop
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+# Menu entry, with the launcher's full path under any prefix but /usr, known only when the
+# installation runs.
+install(CODE "
+  set(desktop_source \"${CMAKE_CURRENT_LIST_DIR}/../packaging/vexlorn.desktop\")
+  set(desktop_stage \"${install_stage}/applications/vexlorn.desktop\")
+  set(launcher_bindir \"${launcher_bindir}\")
+  set(applications_dir \"${CMAKE_INSTALL_DATAROOTDIR}/applications\")
+  include(\"${CMAKE_CURRENT_LIST_DIR}/desktop_entry.cmake\")
+")
+
+# What software centres list: AppStream metadata, named after its id as they look it up.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/vexlorn.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo
+        RENAME invalid.vexlorn.Vexlorn.metainfo.xml)
 
 # Manual page and the package's documents, compressed as Debian wants them; -n keeps the
 # archives free of time stamps so that rebuilding gives the same bytes.

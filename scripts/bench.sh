@@ -31,7 +31,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-bench}
+build=$(realpath -m -- "${1:-$root/build-bench}")
 seconds=${BENCH_SECONDS:-10}
 rounds=${BENCH_ROUNDS:-3}
 repetitions=${BENCH_REPETITIONS:-5}
@@ -40,7 +40,6 @@ frames_part=${BENCH_FRAMES:-1}
 callgrind_frames=${BENCH_CALLGRIND_FRAMES:-128}
 read -r -a sizes <<<"${BENCH_SIZES:-400x300 1920x1080}"
 read -r -a scales <<<"${BENCH_SCALES:-1 2 3}"
-compat_dir=/usr/lib/$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)/sdl12-compat
 
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
@@ -50,19 +49,15 @@ fi
 cmake --build "$build" -j"$(nproc)" --target vexlorn frame_bench bare_sdl >/dev/null
 
 game_dir=$build/game
-work=$(mktemp -d /tmp/vexlorn-bench-XXXXXX)
-xvfb_pid=""
-program_pid=""
-spy_pid=""
-
-cleanup() {
-  for pid in "$spy_pid" "$program_pid" "$xvfb_pid"; do
-    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# The end-to-end tests' steps: a scratch folder ($work), a private X server (start_x), the
+# window found (find_window) and its size, and a clean-up on every way out that stops the
+# program under measurement ($game_pid) and the server.
+export GAME_DIR=$game_dir
+# shellcheck source=tests/e2e/lib.sh
+source "$root/tests/e2e/lib.sh"
+# shellcheck source=scripts/sdl_library.sh
+source "$root/scripts/sdl_library.sh"
+compat_dir=$(sdl_compat_dir "$game_dir/vexlorn")
 
 # ---- 1. the frame benchmark ---------------------------------------------------------------
 
@@ -139,56 +134,37 @@ callgrind_table() {
 
 # ---- 2. the real binary under X ----------------------------------------------------------
 
-start_x() {
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" \
-    2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-  done
-  export DISPLAY=":$(head -n 1 "$work/display")"
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  echo "bench: Xvfb does not answer" >&2
-  exit 1
-}
-
 # CPU time of every thread of the process, in nanoseconds: finer than the clock ticks of
 # /proc/PID/stat, which would be a few per cent of a bare program's 20 seconds.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 
-# Runs one program in a scratch game folder at one size, with the variables in run_env, and
-# sets result to "cpu_seconds frames peak_kb window_size window_frames..." for the windows
-# after the first two.
-run_env=()
+# measure SIZE [NAME=VALUE...] -- COMMAND...: runs one program in a scratch game folder at
+# one size with the given variables, and prints "cpu_seconds frames peak_kb window_size
+# window_frames..." for the one-second windows after the first two.
 measure() {
-  local size=$1
+  local size=$1 variables=()
   shift
-  local folder=$work/run
+  while [[ $1 != -- ]]; do
+    variables+=("$1")
+    shift
+  done
+  shift
+  local folder=$work/run spy_pid
   rm -rf "$folder"
   mkdir -p "$folder"
   for a in IMG SFX Aaargh.ttf; do ln -s "$game_dir/$a" "$folder/$a"; done
   printf '%s\n%s\n32\n0\n' "${size%x*}" "${size#*x}" >"$folder/Video_Settings.cfg"
-  (cd "$folder" && exec env SDL_AUDIODRIVER=dummy "${run_env[@]}" "$@") >"$folder/stdout.txt" 2>&1 &
-  program_pid=$!
-  local window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^Vexlorn' 2>/dev/null | head -n 1 || true)
-    [[ -n "$window" ]] && break
-    sleep 0.1
-  done
-  if [[ -z "$window" ]]; then
-    echo "bench: no window for $*" >&2
-    exit 1
-  fi
+  (cd "$folder" && exec env SDL_AUDIODRIVER=dummy "${variables[@]}" "$@") >"$folder/stdout.txt" 2>&1 &
+  game_pid=$!
+  # This runs in a command substitution, out of reach of the clean-up: its own stops the
+  # program and the caption spy on every way out.
+  trap 'kill "$game_pid" ${spy_pid:+"$spy_pid"} 2>/dev/null || true' EXIT
+  find_window >&2
   local window_size
-  window_size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+  window_size=$(window_size)
   # Every setting of the caption is one closed window, also when its text repeats.
-  xprop -spy -id "$window" WM_NAME >"$folder/captions.txt" 2>/dev/null &
+  xprop -spy -id "$window_id" WM_NAME >"$folder/captions.txt" 2>/dev/null &
   spy_pid=$!
   local skip=2 seen=0 start_cpu="" frames=0 windows="" peak=0 end_cpu=0
   local deadline=$((SECONDS + seconds + skip + 2))
@@ -202,35 +178,33 @@ measure() {
       n=$(grep 'fps - ' "$folder/captions.txt" | sed -n "${seen}p" |
         sed -E 's/.*Vexlorn - ([0-9]+)\/60 fps.*/\1/')
       if ((seen == skip)); then
-        start_cpu=$(cpu_ns "$program_pid")
+        start_cpu=$(cpu_ns "$game_pid")
       elif ((seen > skip)); then
         frames=$((frames + n))
         windows+=" $n"
-        end_cpu=$(cpu_ns "$program_pid")
-        peak=$(peak_kb "$program_pid")
+        end_cpu=$(cpu_ns "$game_pid")
+        peak=$(peak_kb "$game_pid")
       fi
     done
     ((seen >= skip + seconds)) && break
   done
-  kill "$spy_pid" "$program_pid" 2>/dev/null || true
-  wait "$spy_pid" "$program_pid" 2>/dev/null || true
-  spy_pid=""
-  program_pid=""
-  result=$(awk -v t=$((end_cpu - start_cpu)) -v f="$frames" -v p="$peak" -v s="$window_size" \
-    -v w="$windows" 'BEGIN { printf "%.4f %d %d %s%s\n", t / 1e9, f, p, s, w }')
+  kill "$spy_pid" "$game_pid" 2>/dev/null || true
+  wait "$spy_pid" "$game_pid" 2>/dev/null || true
+  awk -v t=$((end_cpu - start_cpu)) -v f="$frames" -v p="$peak" -v s="$window_size" \
+    -v w="$windows" 'BEGIN { printf "%.4f %d %d %s%s\n", t / 1e9, f, p, s, w }'
 }
 
-# One row: program, library and size, its figures, and its CPU per frame against the bare
-# program's and bare+audio's of the same library and size.
+# CPU milliseconds per frame of a measure line.
+per_frame() { awk '{ printf "%.3f\n", ($2 > 0 ? 1000 * $1 / $2 : 0) }' <<<"$1"; }
+
+# print_row PROGRAM LIBRARY SIZE MEASURE_LINE BARE_PER AUDIO_PER: one row, with the
+# program's CPU per frame against the bare program's and bare+audio's (empty when not
+# measured) of the same library and size.
 print_row() {
-  local program=$1 library=$2 size=$3
-  read -r cpu frames peak window windows <<<"$result"
+  local program=$1 library=$2 size=$3 bare_per=$5 audio_per=$6 cpu frames peak window windows
+  read -r cpu frames peak window windows <<<"$4"
   local per
-  per=$(awk -v c="$cpu" -v f="$frames" 'BEGIN { printf "%.3f", (f > 0 ? 1000 * c / f : 0) }')
-  case $program in
-    bare) bare_per=$per ;;
-    bare+audio) audio_per=$per ;;
-  esac
+  per=$(per_frame "$4")
   ratio() { awk -v a="$per" -v b="$1" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
   printf '%-11s %-12s %-10s %-10s %7d %9.3f %9.3f %6s %6s %8.1f  %s\n' "$program" "$library" \
     "$size" "$window" "$frames" "$cpu" "$per" "$(ratio "$bare_per")" "$(ratio "$audio_per")" \
@@ -242,45 +216,48 @@ table_head() {
     frames cpu_s s/1000fr /bare /audio peak_MB "frames per window"
 }
 
+# The variables that choose a library for the programs.
 library_env() {
-  run_env=()
-  [[ $1 == sdl12-compat ]] && run_env=("LD_LIBRARY_PATH=$compat_dir")
-  return 0
+  if [[ $1 == sdl12-compat ]]; then echo "LD_LIBRARY_PATH=$compat_dir"; fi
 }
 
-# Runs each program of a group rounds times, the programs taking turns so that a change in the
-# machine's load falls on all of them alike, and prints each program's median round (by CPU
-# per frame). A group is "program:command..." words; the command's arguments are split on
-# commas.
+# measure_group LIBRARY SIZE LABEL VARIABLES ENTRY...: runs each program of a group rounds
+# times, the programs taking turns so that a change in the machine's load falls on all of
+# them alike, and prints each program's median round (by CPU per frame). VARIABLES are
+# NAME=VALUE words separated by blanks, added to the library's; an entry is
+# "program:command...", the command's arguments split on commas.
 measure_group() {
-  local library=$1 size=$2 label=$3
-  shift 3
-  declare -A runs=()
-  local round entry program
+  local library=$1 size=$2 label=$3 variables
+  read -r -a variables <<<"$(library_env "$library") $4"
+  shift 4
+  declare -A runs=() medians=()
+  local round entry program command
   for ((round = 1; round <= rounds; ++round)); do
     for entry in "$@"; do
       program=${entry%%:*}
-      local command
       IFS=, read -r -a command <<<"${entry#*:}"
-      library_env "$library"
-      run_env+=("${extra_env[@]}")
-      measure "$size" "${command[@]}"
-      runs[$program]+="$result"$'\n'
+      runs[$program]+="$(measure "$size" "${variables[@]}" -- "${command[@]}")"$'\n'
     done
   done
-  bare_per="" audio_per=""
   for entry in "$@"; do
     program=${entry%%:*}
-    result=$(printf '%s' "${runs[$program]}" | awk 'NF { print ($2 > 0 ? $1 / $2 : 0), $0 }' |
-      sort -g | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }' | cut -d' ' -f2-)
-    print_row "$program" "$label" "$size"
+    medians[$program]=$(printf '%s' "${runs[$program]}" |
+      awk 'NF { print ($2 > 0 ? $1 / $2 : 0), $0 }' | sort -g |
+      awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }' | cut -d' ' -f2-)
+  done
+  local bare_per="" audio_per=""
+  [[ -z ${medians[bare]:-} ]] || bare_per=$(per_frame "${medians[bare]}")
+  [[ -z ${medians[bare+audio]:-} ]] || audio_per=$(per_frame "${medians[bare+audio]}")
+  for entry in "$@"; do
+    program=${entry%%:*}
+    print_row "$program" "$label" "$size" "${medians[$program]}" "$bare_per" "$audio_per"
   done
 }
 
 binary_table() {
-  start_x
+  start_x 1920x1080x24
   local libraries=(classic)
-  [[ -e $compat_dir/libSDL-1.2.so.0 ]] && libraries+=(sdl12-compat)
+  [[ -n $compat_dir ]] && libraries+=(sdl12-compat)
   [[ -n ${BENCH_LIBRARIES:-} ]] && read -r -a libraries <<<"$BENCH_LIBRARIES"
   local bare=bare:$build/bench/bare_sdl audio=bare+audio:$build/bench/bare_sdl,--audio
   local game=game:$game_dir/vexlorn
@@ -288,10 +265,9 @@ binary_table() {
   echo "Real binary under Xvfb (1920 x 1080 screen): ${seconds} one-second windows after two of" \
     "warm-up, the median of $rounds rounds"
   table_head
-  extra_env=()
   for library in "${libraries[@]}"; do
     for size in "${sizes[@]}"; do
-      measure_group "$library" "$size" "$library" "$bare" "$audio" "$game"
+      measure_group "$library" "$size" "$library" "" "$bare" "$audio" "$game"
     done
   done
   [[ " ${libraries[*]} " == *" sdl12-compat "* ]] || return 0
@@ -299,8 +275,8 @@ binary_table() {
   echo "sdl12-compat, 400 x 300 scaled by the library (SDL12COMPAT_WINDOW_SCALING, nearest)"
   table_head
   for scale in "${scales[@]}"; do
-    extra_env=("SDL12COMPAT_WINDOW_SCALING=$scale" "SDL12COMPAT_SCALE_METHOD=nearest")
-    measure_group sdl12-compat 400x300 "compat-${scale}x" "$audio" "$game"
+    measure_group sdl12-compat 400x300 "compat-${scale}x" \
+      "SDL12COMPAT_WINDOW_SCALING=$scale SDL12COMPAT_SCALE_METHOD=nearest" "$audio" "$game"
   done
 }
 

@@ -18,8 +18,6 @@ cd "$build"
 rm -f vexlorn_*.deb
 cpack -G DEB
 deb=$(ls "$build"/vexlorn_*.deb)
-# lintian is not part of the set-up; when it is there, an error in the package stops here.
-if command -v lintian >/dev/null; then
-  lintian --fail-on error "$deb"
-fi
+# The set-up brings lintian; an error or a warning about the package stops here.
+lintian --fail-on error,warning "$deb"
 echo "$deb"

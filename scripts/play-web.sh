@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 port=${1:-8000}
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" web
 "$root/scripts/build-web.sh" "$root/build-web" >/dev/null
 echo "Vexlorn in a browser: http://127.0.0.1:$port/   (Ctrl+C stops the server)"
 cd "$root/build-web"

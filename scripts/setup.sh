@@ -3,7 +3,10 @@
 # not touch apt at all.
 #
 #   scripts/setup.sh play    what building and playing need (the play command runs this)
-#   scripts/setup.sh test    that and the test tools (the test command runs this; the default)
+#   scripts/setup.sh web     that and what building and serving the browser version need
+#                            (scripts/play-web.sh runs this)
+#   scripts/setup.sh test    all that and the test tools (the test command runs this; the
+#                            default)
 #
 # Package names carry no version wherever Debian has an unversioned name, so the same list
 # works on Debian 12 and 13. On a system without apt-get it only checks, and says in one line
@@ -12,9 +15,9 @@ set -euo pipefail
 
 mode=${1:-test}
 case "$mode" in
-  play | test) ;;
+  play | web | test) ;;
   *)
-    echo "usage: $0 [play|test]" >&2
+    echo "usage: $0 [play|web|test]" >&2
     exit 2
     ;;
 esac
@@ -24,17 +27,26 @@ play_packages=(
   libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev
   libpng-dev fonts-dejavu-core
 )
+# The browser version is built with emscripten from the assets of the desktop build, its font
+# cut down with fonttools, and served by python3's web server.
+web_packages=(
+  emscripten python3 fonttools
+)
 # llvm brings llvm-symbolizer, which names the functions in sanitizer reports; debootstrap
-# builds the Debian 13 root of the CI; emscripten, chromium and nodejs serve the web tests.
+# builds the Debian 13 root of the CI; chromium and nodejs run the web tests; appstream and
+# desktop-file-utils check the menu entry and the software centres' metadata, lintian the
+# package that scripts/package.sh makes.
 test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick xxd
   clang libclang-rt-dev llvm clang-format cppcheck valgrind
-  debootstrap emscripten chromium nodejs python3
+  debootstrap chromium nodejs
+  appstream desktop-file-utils lintian
 )
 
 packages=("${play_packages[@]}")
-[[ $mode == test ]] && packages+=("${test_packages[@]}")
+[[ $mode == play ]] || packages+=("${web_packages[@]}")
+[[ $mode != test ]] || packages+=("${test_packages[@]}")
 
 # ---- without apt-get: check, and name what is missing ------------------------------------
 
@@ -48,8 +60,13 @@ missing_without_apt() {
   for m in sdl SDL_image SDL_mixer SDL_ttf libpng; do
     pkg-config --exists "$m" 2>/dev/null || missing+=("$m")
   done
+  if [[ $mode != play ]]; then
+    for c in emcc python3 pyftsubset; do
+      command -v "$c" >/dev/null || missing+=("$c")
+    done
+  fi
   if [[ $mode == test ]]; then
-    for c in Xvfb xdotool xprop xwininfo import convert clang++ clang-format cppcheck valgrind; do
+    for c in appstreamcli desktop-file-validate lintian Xvfb xdotool xprop xwininfo import convert clang++ clang-format cppcheck valgrind; do
       command -v "$c" >/dev/null || missing+=("$c")
     done
     for h in gtest/gtest.h gmock/gmock.h benchmark/benchmark.h; do
@@ -60,10 +77,10 @@ missing_without_apt() {
 }
 
 if ! command -v apt-get >/dev/null; then
-  missing=$(missing_without_apt)
-  [[ -z $missing ]] && exit 0
+  absent=$(missing_without_apt)
+  [[ -z $absent ]] && exit 0
   echo "setup: this system has no apt-get; install the $mode packages for your system listed" \
-    "under \"Supported systems\" in README.md (missing here: $missing)" >&2
+    "in docs/platforms.md (missing here: $absent)" >&2
   exit 1
 fi
 
@@ -73,24 +90,22 @@ installed() { [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true) == "in
 
 # Where the system's SDL 1.2 is the classic library, the game is played on sdl12-compat
 # (its window sized to the screen) and the tests run it on both; such systems carry
-# sdl12-compat in a private folder (libsdl1.2-compat). Where
-# sdl12-compat already is the system's SDL 1.2, there is nothing to add. Known from the
-# installed library, or else from the archive once its lists are current.
-sdl_source() {
-  local source
-  source=$(dpkg-query -W -f='${source:Package}' libsdl1.2debian 2>/dev/null || true)
-  if [[ -z $source ]]; then
-    source=$(apt-cache show --no-all-versions libsdl1.2debian 2>/dev/null |
-      sed -n 's/^Source: \([^ ]*\).*/\1/p' | head -n 1)
-  fi
-  echo "$source"
+# sdl12-compat in a private folder (libsdl1.2-compat). Where sdl12-compat already is the
+# system's SDL 1.2, there is nothing to add. Told from the libraries themselves, the way the
+# launcher tells them; on a system without any SDL 1.2 yet, once the rest is installed.
+# shellcheck source=scripts/sdl_library.sh
+source "$(dirname "$0")/sdl_library.sh"
+needs_compat() {
+  local system
+  system=$(sdl_system_library "")
+  [[ -n $system && -z $(sdl_compat_dir) ]] && ! sdl_is_compat "$system"
 }
 
 missing=()
 for p in "${packages[@]}"; do
   installed "$p" || missing+=("$p")
 done
-if [[ $(sdl_source) == libsdl1.2 ]] && ! installed libsdl1.2-compat; then
+if needs_compat; then
   missing+=(libsdl1.2-compat)
 fi
 
@@ -108,8 +123,7 @@ fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -q
-if [[ $(sdl_source) == libsdl1.2 ]] && ! installed libsdl1.2-compat &&
-  [[ " ${missing[*]} " != *" libsdl1.2-compat "* ]]; then
-  missing+=(libsdl1.2-compat)
-fi
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if needs_compat; then
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends libsdl1.2-compat
+fi

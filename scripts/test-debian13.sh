@@ -17,7 +17,11 @@
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
-cache=${VEXLORN_CI_CACHE:-/var/cache/vexlorn-ci}
+# Resolved once, here: the mount and process checks below compare against the absolute,
+# link-free paths the system reports, and the runs started again below (under sudo, in a
+# namespace of their own) inherit this one.
+cache=$(realpath -m -- "${VEXLORN_CI_CACHE:-/var/cache/vexlorn-ci}")
+export VEXLORN_CI_CACHE=$cache
 root=$cache/trixie
 mirror=${VEXLORN_CI_MIRROR:-http://deb.debian.org/debian}
 max_days=${VEXLORN_CI_ROOT_DAYS:-7}
@@ -54,7 +58,14 @@ fi
 
 # ---- mounts ----------------------------------------------------------------------------------
 
-mounts_under() { findmnt -rn -o TARGET | awk -v r="$1/" 'index($0 "/", r) == 1' | sort -r; }
+# One mount point a line, deepest first. findmnt's raw list writes a blank and other unsafe
+# bytes as \xHH, which printf turns back.
+mounts_under() {
+  local target
+  findmnt -rn -o TARGET | while IFS= read -r target; do
+    printf '%b\n' "$target"
+  done | awk -v r="$1/" 'index($0 "/", r) == 1' | sort -r
+}
 
 # Processes still running inside the root are this run's own (the lock keeps other runs out):
 # an X server a test left behind would keep /dev busy.
@@ -71,11 +82,11 @@ unmount_all() {
   [[ -z $(mounts_under "$dir") ]] && return 0
   stop_processes_in "$dir"
   for _ in 1 2 3 4 5; do
-    for m in $(mounts_under "$dir"); do umount "$m" 2>/dev/null || true; done
+    while IFS= read -r m; do umount "$m" 2>/dev/null || true; done < <(mounts_under "$dir")
     [[ -z $(mounts_under "$dir") ]] && return 0
     sleep 1
   done
-  for m in $(mounts_under "$dir"); do umount -l "$m" || true; done
+  while IFS= read -r m; do umount -l "$m" || true; done < <(mounts_under "$dir")
   [[ -z $(mounts_under "$dir") ]]
 }
 
@@ -105,6 +116,20 @@ remove_root() {
 
 # ---- the cached root -------------------------------------------------------------------------
 
+# A root is deleted only when it carries the stamp this script writes before debootstrap
+# fills it: VEXLORN_CI_CACHE may name a folder of the caller's own, such as the home folder,
+# where a "trixie" folder is theirs.
+remove_made_root() {
+  local dir=$1
+  [[ -e $dir || -L $dir ]] || return 0
+  if [[ -L $dir || ! -f $dir/.vexlorn-ci-root ]]; then
+    say "$dir is not a root this script made (it has no .vexlorn-ci-root); not deleting it." \
+      "Move it away, or set VEXLORN_CI_CACHE to another folder"
+    exit 1
+  fi
+  remove_root "$dir"
+}
+
 root_is_usable() {
   [[ -f $stamp && -x $root/bin/bash && -x $root/usr/bin/apt-get ]] || return 1
   [[ $(cut -d. -f1 "$root/etc/debian_version" 2>/dev/null) == 13 ]] || return 1
@@ -115,9 +140,11 @@ root_is_usable() {
 
 make_root() {
   local new=$root.new
-  remove_root "$new"
-  remove_root "$root"
+  remove_made_root "$new"
+  remove_made_root "$root"
   say "making a Debian 13 root in $root (debootstrap --variant=minbase trixie)"
+  mkdir -p "$new"
+  echo "being made" >"$new/.vexlorn-ci-root"
   debootstrap --variant=minbase trixie "$new" "$mirror" >"$cache/debootstrap.log" 2>&1 || {
     tail -n 20 "$cache/debootstrap.log"
     say "debootstrap failed; its log: $cache/debootstrap.log"
@@ -143,7 +170,9 @@ remove_root "$clone"
 git clone -q --no-checkout "$src" "$clone"
 git -C "$clone" checkout -q --detach "$commit"
 
-cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# The root's own resolv.conf may be a link, even an absolute one, which would lead the copy
+# onto the running system's files: the link itself is replaced.
+cp -L --remove-destination /etc/resolv.conf "$root/etc/resolv.conf"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"

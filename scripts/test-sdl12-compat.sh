@@ -9,11 +9,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
 
-multiarch=$(gcc -print-multiarch 2>/dev/null || true)
-lib=/usr/lib/$multiarch/sdl12-compat
-if [[ ! -e $lib/libSDL-1.2.so.0 ]]; then
-  echo "sdl12-compat: $lib/libSDL-1.2.so.0 is not there; this leg needs Debian 12's libsdl1.2-compat" \
-    "(where sdl12-compat is the system's own SDL 1.2, scripts/test.sh already runs on it)" >&2
+# shellcheck source=scripts/sdl_library.sh
+source "$root/scripts/sdl_library.sh"
+lib=$(sdl_compat_dir)
+if [[ -z $lib ]]; then
+  echo "sdl12-compat: there is no private folder with sdl12-compat beside the system's libraries;" \
+    "this leg needs Debian 12's libsdl1.2-compat (where sdl12-compat is the system's own" \
+    "SDL 1.2, scripts/test.sh already runs on it)" >&2
   exit 1
 fi
 
@@ -22,9 +24,9 @@ cmake --build "$root/build" -j"$(nproc)"
 
 export LD_LIBRARY_PATH=$lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 # Proof that the game really loads the library from the private folder.
-loaded=$(ldd "$root/build/game/vexlorn" | awk '/libSDL-1.2.so/ { print $3 }')
-if [[ $loaded != "$lib/"* ]]; then
-  echo "sdl12-compat: the game loads $loaded, not the library in $lib" >&2
+loaded=$(sdl_library_of "$root/build/game/vexlorn")
+if [[ $loaded != "$(readlink -f "$lib")/"* ]]; then
+  echo "sdl12-compat: the game loads ${loaded:-no SDL 1.2}, not the library in $lib" >&2
   exit 1
 fi
 echo "sdl12-compat: the game and the tests load $loaded"

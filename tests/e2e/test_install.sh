@@ -72,6 +72,32 @@ play_once -u XDG_DATA_HOME HOME="$work/home_a"
 after=$(cd "$prefix" && find . -printf '%p %s %T@\n' | sort)
 [[ "$before" == "$after" ]] || fail "the game changed its installation: $(diff <(echo "$before") <(echo "$after"))"
 
+# A player folder made read-only that holds its links and settings: the game starts there
+# with those settings (and says itself that it cannot keep them). Root may write into a
+# read-only folder, so for root the folder is made immutable instead; the trap lifts that
+# again, or the scratch folder could not be removed.
+unlock_folder() {
+  chattr -i "$folder_a" 2>/dev/null || true
+  chmod u+w "$folder_a" 2>/dev/null || true
+}
+trap 'unlock_folder; cleanup' EXIT
+if [[ $(id -u) -ne 0 ]]; then
+  chmod a-w "$folder_a"
+  locked=1
+elif chattr +i "$folder_a" 2>/dev/null; then
+  locked=1
+else
+  locked=0
+  echo "note: this file system cannot make a folder immutable; the read-only folder is not tried"
+fi
+if ((locked)); then
+  listing_a=$(ls -A "$folder_a")
+  play_once -u XDG_DATA_HOME HOME="$work/home_a"
+  unlock_folder
+  [[ "$window_seen" == 640x480 ]] || fail "read-only player folder: the window is $window_seen"
+  [[ "$(ls -A "$folder_a")" == "$listing_a" ]] || fail "read-only player folder: its entries changed"
+fi
+
 # Installed under the player's own ~/.local, as the README suggests, the installation's data
 # folder is the player folder itself. Started three times, the game finds every asset each
 # time, keeps its settings there, and the installed files stay as they were.
@@ -124,13 +150,44 @@ expect_refusal() {
 }
 
 launcher=$prefix/bin/vexlorn
+# With no display the game would run unseen, or draw on the terminal, until it is killed.
+mkdir -p "$work/home_f"
+expect_refusal "no display" "neither DISPLAY nor WAYLAND_DISPLAY" \
+  -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_DATA_HOME HOME="$work/home_f"
+[[ ! -e "$work/home_f/.local" ]] || fail "no display: the player folder was made"
+# A video driver the player chose is theirs to choose: the game is started (and, with no
+# such driver, ends at once).
+(cd "$work/elsewhere" && exec timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY \
+  SDL_VIDEODRIVER=no_such_driver SDL_AUDIODRIVER=dummy HOME="$work/home_a" "$launcher") \
+  >"$work/stdout.txt" 2>"$work/stderr.txt" || true
+grep -q 'SUPER CRITICAL' "$work/stdout.txt" \
+  || fail "a video driver chosen by the player: the game was not started: $(cat "$work/stderr.txt")"
 expect_refusal "no home" "HOME" -u HOME -u XDG_DATA_HOME
 # A relative HOME counts as none, even where it names a folder from the caller's folder.
 mkdir -p "$work/elsewhere/relative_home"
 expect_refusal "relative home" "HOME" -u XDG_DATA_HOME HOME=relative_home
 [[ ! -e "$work/elsewhere/relative_home/.local" ]] || fail "a relative HOME was used"
 : >"$work/home_c"
-expect_refusal "home is a file" "$work/home_c" -u XDG_DATA_HOME HOME="$work/home_c"
+expect_refusal "home is a file" "$work/home_c is not a folder" -u XDG_DATA_HOME HOME="$work/home_c"
+expect_refusal "home does not exist" "$work/no_home does not exist" \
+  -u XDG_DATA_HOME HOME="$work/no_home"
+# A folder past the system's path limit could be built by mkdir -p, but never written by its
+# path: it is refused before any of it is made. One byte shorter, it is made and played in.
+limit=$(getconf PATH_MAX /)
+# An XDG_DATA_HOME under $work/deep whose player folder's settings file has a path of $1 bytes.
+xdg_of_length() {
+  local path=$work/deep tail=/vexlorn/Video_Settings.cfg
+  while ((${#path} + ${#tail} + 202 <= $1)); do path+=/$(printf 'd%.0s' $(seq 100)); done
+  path+=/$(printf 'e%.0s' $(seq $(($1 - ${#path} - ${#tail} - 1))))
+  echo "$path"
+}
+expect_refusal "folder past the path limit" "XDG_DATA_HOME names a folder too long" \
+  HOME="$work/home_a" XDG_DATA_HOME="$(xdg_of_length "$limit")"
+[[ ! -e "$work/deep" ]] || fail "folder past the path limit: mkdir -p built the tree"
+within=$(xdg_of_length $((limit - 1)))
+play_once HOME="$work/home_a" XDG_DATA_HOME="$within"
+[[ -f "$within/vexlorn/Video_Settings.cfg" ]] || fail "a folder within the path limit was not used"
+rm -rf "$work/deep"
 mkdir -p "$work/home_d" && : >"$work/home_d/.local"
 expect_refusal "folder cannot be made" "$work/home_d/.local/share/vexlorn" \
   -u XDG_DATA_HOME HOME="$work/home_d"

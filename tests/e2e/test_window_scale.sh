@@ -14,17 +14,14 @@ cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 \
   || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 
 # The SDL 1.2 the game gets without help, and sdl12-compat's private folder (Debian 12).
-# (awk reads to the end: an early exit would stop ldd with SIGPIPE, a failure under pipefail)
-sdl_of() { ldd "$prefix/lib/vexlorn/vexlorn" | awk '$1 == "libSDL-1.2.so.0" && !seen++ { print $3 }'; }
-scales() { grep -qF SDL12COMPAT_WINDOW_SCALING "$1"; }
-default_sdl=$(LD_LIBRARY_PATH='' sdl_of)
-multiarch=$(ldd "$prefix/lib/vexlorn/vexlorn" | awk '$1 == "libc.so.6" && !seen++ {
-  n = split($3, part, "/"); print part[n - 1] }')
-private=/usr/lib/$multiarch/sdl12-compat
-if scales "$default_sdl"; then
+# shellcheck source=scripts/sdl_library.sh
+source "$(dirname "$E2E_LIB")/../../scripts/sdl_library.sh"
+installed_game=$prefix/lib/vexlorn/vexlorn
+private=$(sdl_compat_dir "$installed_game")
+if sdl_is_compat "$(sdl_system_library "$installed_game")"; then
   classic_installed=0
   compat_path=""
-elif [[ -e "$private/libSDL-1.2.so.0" ]]; then
+elif [[ -n "$private" ]]; then
   classic_installed=1
   compat_path=$private
 else
@@ -47,6 +44,9 @@ capture_start() {
   sleep 0.15
   kill -STOP "$game_pid"
   window_seen=$(window_size)
+  # What the loader was given and what it loaded.
+  tr '\0' '\n' <"/proc/$game_pid/environ" | sed -n 's/^LD_LIBRARY_PATH=//p' >"$work/$name.path"
+  grep -o -m 1 '/[^ ]*/libSDL-1\.2\.so[^ ]*' "/proc/$game_pid/maps" >"$work/$name.sdl" || true
   screenshot "$work/$name.png"
   kill -CONT "$game_pid"
   xdotool key --window "$window_id" Escape
@@ -113,6 +113,30 @@ else
   expect_one_line classic "not installed"
 fi
 
+# The player's loader path: empty entries would make the loader search the player folder,
+# where the game runs, so they are dropped; the rest is kept in its order.
+mkdir -p "$work/libs"
+run_installed empty_entries LD_LIBRARY_PATH="::$work/libs::"
+expected_path=$work/libs
+[[ -z "$compat_path" ]] || expected_path=$compat_path:$work/libs
+[[ "$(cat "$work/empty_entries.path")" == "$expected_path" ]] \
+  || fail "empty_entries: the game got LD_LIBRARY_PATH '$(cat "$work/empty_entries.path")'," \
+    "expected '$expected_path'"
+if ((classic_installed)); then
+  # sdl12-compat's folder named another way is still sdl12-compat's folder.
+  mkdir -p "$work/links"
+  ln -s "$compat_path" "$work/links/compat"
+  for spelling in "$compat_path/." "$compat_path//" "$work/links/compat"; do
+    run_installed classic_spelled VEXLORN_SDL=classic LD_LIBRARY_PATH="$spelling:$work/libs"
+    expect_size "classic through $spelling" 400x300
+    expect_one_line classic_spelled "leave VEXLORN_SDL unset"
+    ! sdl_is_compat "$(cat "$work/classic_spelled.sdl")" \
+      || fail "classic through $spelling: the game loaded $(cat "$work/classic_spelled.sdl")"
+    [[ "$(cat "$work/classic_spelled.path")" == "$work/libs" ]] \
+      || fail "classic through $spelling: LD_LIBRARY_PATH is '$(cat "$work/classic_spelled.path")'"
+  done
+fi
+
 # The game run straight from its build folder picks its scale itself.
 make_game_dir
 printf '%s' "$settings" >"$work/game/Video_Settings.cfg"
@@ -165,7 +189,7 @@ without_modes() {
 without_modes "$work/doubled.out" >"$work/expected.out"
 grep -q 'Attempting to make SDL Window at 400 x 300, 32 bit depth' "$work/expected.out" \
   || fail "the game did not ask for 400 x 300: $(cat "$work/expected.out")"
-for name in single tripled zeros lowered unusable library_own classic direct; do
+for name in single tripled zeros lowered unusable library_own classic empty_entries direct; do
   diff -u "$work/expected.out" <(without_modes "$work/$name.out") >"$work/out.diff" \
     || fail "$name: standard output differs: $(cat "$work/out.diff")"
 done
