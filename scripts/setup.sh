@@ -31,7 +31,12 @@ test_packages=(
   xvfb xdotool x11-utils imagemagick xxd
   clang libclang-rt-dev llvm clang-format cppcheck valgrind
   debootstrap emscripten chromium nodejs python3
+  fuse3 libfuse3-dev
 )
+# The Wayland test runs only on Debian 13, whose SDL2 runs under headless weston.
+if grep -qx 'VERSION_ID="13"' /etc/os-release 2>/dev/null; then
+  test_packages+=(weston)
+fi
 
 packages=("${play_packages[@]}")
 [[ $mode == test ]] && packages+=("${test_packages[@]}")

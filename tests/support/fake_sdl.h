@@ -1,6 +1,7 @@
-// fake_sdl.h: the clock, the delay and the keyboard, owned by the test.
-// fake_sdl.cpp defines SDL_GetTicks, SDL_Delay and SDL_GetKeyState; linked into a test
-// executable they replace the library's for every call the game makes.
+// fake_sdl.h: the clock, the delay, the keyboard and the pads, owned by the test.
+// fake_sdl.cpp defines SDL_GetTicks, SDL_Delay, SDL_GetKeyState and the joystick calls the
+// game makes; linked into a test executable they replace the library's for every call the
+// game makes. No pad is present unless a test adds one, whatever the machine has.
 #pragma once
 
 #include <SDL.h>
@@ -33,7 +34,22 @@ extern std::vector<video_request> video_requests;
 extern SDL_Surface* (*set_video_mode)(int w, int h, int bpp, Uint32 flags);
 SDL_Surface* library_set_video_mode(int w, int h, int bpp, Uint32 flags);
 
-// Clock at `start`, nothing held, no delays or video requests recorded, the library answers.
+// A pad as the library would list it. Its axes, hats and buttons are what the library reports
+// while it is open; the vectors' sizes are the counts it reports.
+struct pad {
+    const char* name;  // null: a listed slot with no pad in it, as the browser lists them
+    bool opens;        // false: SDL_JoystickOpen fails for it
+    std::vector<Sint16> axes;
+    std::vector<Uint8> hats;
+    std::vector<Uint8> buttons;
+};
+extern std::vector<pad> pads;
+extern int pads_open;    // opened and not yet closed
+extern int pad_updates;  // SDL_JoystickUpdate calls
+extern int pad_queries;  // every other joystick call, listing and opening included
+
+// Clock at `start`, nothing held, no pad, no delays or video requests recorded, the library
+// answers.
 void reset(uint32_t start = 0);
 inline void press(SDLKey key) {
     keys[key] = 1;
@@ -41,5 +57,7 @@ inline void press(SDLKey key) {
 inline void release(SDLKey key) {
     keys[key] = 0;
 }
+// A pad with two sticks and two triggers (six axes), a hat and seventeen buttons, at rest.
+pad resting_pad(const char* name = "fake pad");
 
 }  // namespace fake_sdl
