@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ struct direction_case {
     int expected;
 };
 
+std::ostream& operator<<(std::ostream& out, const direction_case& c) {
+    return out << c.name;
+}
+
 class stick_direction : public testing::TestWithParam<direction_case> {};
 
 TEST_P(stick_direction, past_forty_percent_and_no_sooner) {
@@ -98,6 +103,10 @@ struct frame_case {
     int expected_x;
     bool expected_shot;
 };
+
+std::ostream& operator<<(std::ostream& out, const frame_case& c) {
+    return out << c.name;
+}
 
 class pad_frame : public testing::TestWithParam<frame_case> {};
 
