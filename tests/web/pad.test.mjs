@@ -134,7 +134,7 @@ test('a pad that appears moves the base with its d-pad and stick, and fires', as
   const left = base_x(await p.canvas());
   assert.ok(left <= right - 30, `base from ${right} to ${left} on the stick held left`);
 
-  // Start is no face button: it neither fires nor ends the game.
+  // Start is no face button: it does not fire.
   await hold_pad(p, 0, [button_start], 100);
   assert.equal(lit_above_base(await p.canvas(), left), 0, 'start fired');
 
