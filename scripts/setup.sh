@@ -35,14 +35,20 @@ web_packages=(
 # llvm brings llvm-symbolizer, which names the functions in sanitizer reports; debootstrap
 # builds the Debian 13 root of the CI; chromium and nodejs run the web tests; appstream and
 # desktop-file-utils check the menu entry and the software centres' metadata, lintian the
-# package that scripts/package.sh makes.
+# package that scripts/package.sh makes; fuse3 and libfuse3-dev serve the end-to-end tests'
+# fake gamepad.
 test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick xxd
   clang libclang-rt-dev llvm clang-format cppcheck valgrind
   debootstrap chromium nodejs
   appstream desktop-file-utils lintian
+  fuse3 libfuse3-dev
 )
+# The Wayland test runs only on Debian 13, whose SDL2 runs under headless weston.
+if grep -qx 'VERSION_ID="13"' /etc/os-release 2>/dev/null; then
+  test_packages+=(weston)
+fi
 
 packages=("${play_packages[@]}")
 [[ $mode == play ]] || packages+=("${web_packages[@]}")

@@ -13,6 +13,7 @@
 #include "game/shields.h"
 #include "game/ufo.h"
 #include "platform/base_ttf.h"
+#include "platform/gamepad.h"
 #include "platform/sdl.h"
 #include "platform/surface.h"
 
@@ -26,11 +27,11 @@ void write_texts(SDL_Surface* panel, TTF_Font* font) {
     ttf.text_render(panel, 0, 20, font, 255, 255, 255, 255, "Press Space to Replay");
 }
 
-// Space is read as held, not as a fresh press, so a player still firing with it replays at
-// once.
+// Space, or a face button, is read as held, not as a fresh press, so a player still firing
+// with it replays at once.
 void show_frame(SDL_Surface* panel) {
     event_update();
-    if (SDL_GetKeyState(nullptr)[SDLK_SPACE] != 0) {
+    if (SDL_GetKeyState(nullptr)[SDLK_SPACE] != 0 || gamepad.fire) {
         player.game_over = 0;
     }
     SDL_FillRect(sdl.screen, nullptr, 0);

@@ -1,5 +1,5 @@
-// globals.cpp: the program's twelve objects, defined here in one place so that they are
-// laid out in the order the rest of the program relies on.
+// globals.cpp: the program's objects, defined here in one place so that they are laid out in
+// the order the rest of the program relies on; the pads come last, after the original twelve.
 #include "app/fps.h"
 #include "game/fleet.h"
 #include "game/fleet_bullet.h"
@@ -8,6 +8,7 @@
 #include "game/ufo.h"
 #include "platform/base_collision.h"
 #include "platform/base_ttf.h"
+#include "platform/gamepad.h"
 #include "platform/mixer_base.h"
 #include "platform/sdl.h"
 #include "platform/surface.h"
@@ -24,3 +25,4 @@ class player player;
 class fleet_bullet fleet_bullet;
 fleet invaders;
 class ufo ufo;
+class gamepad gamepad;

@@ -14,6 +14,7 @@
 #include "game/shields.h"
 #include "game/ufo.h"
 #include "platform/base_ttf.h"
+#include "platform/gamepad.h"
 #include "platform/mixer_base.h"
 #include "platform/sdl.h"
 
@@ -23,7 +24,9 @@ constexpr int reserved_channels = 4;
 
 void start_services() {
     std::printf("DEBUG:  Attempting to Init SDL \n");
+    gamepad.prepare_library();
     sdl.init(SDL_INIT_VIDEO);
+    gamepad.init();
     mixer.init();
     mixer.reserve_channels(reserved_channels);
     ttf.init();
@@ -61,6 +64,7 @@ void program_init() {
 }
 
 void program_cleanup() {
+    gamepad.cleanup();
     mixer.cleanup();
     ttf.cleanup();
     SDL_Quit();
@@ -78,6 +82,8 @@ void event_update() {
             std::printf("DEBUG:  Escape Key Exit Command Received \n");
         }
     }
+    // Read with the keyboard's table, so that keys and pad are seen at the same moment.
+    gamepad.read();
 }
 
 void frame_work() {

@@ -7,6 +7,7 @@
 #include "game/shields.h"
 #include "platform/base_collision.h"
 #include "platform/base_ttf.h"
+#include "platform/gamepad.h"
 #include "platform/mixer_base.h"
 #include "platform/sdl.h"
 #include "platform/surface.h"
@@ -31,8 +32,9 @@ bool key_down(const Uint8* keys, SDLKey a, SDLKey b) {
     return keys[a] != 0 || keys[b] != 0;
 }
 
+// The pad adds to the keys; either alone moves and fires.
 bool fire_down(const Uint8* keys) {
-    return key_down(keys, SDLK_UP, SDLK_w) || keys[SDLK_SPACE] != 0;
+    return key_down(keys, SDLK_UP, SDLK_w) || keys[SDLK_SPACE] != 0 || gamepad.fire;
 }
 
 }  // namespace
@@ -61,11 +63,11 @@ void player::move() {
     keys = SDL_GetKeyState(nullptr);
     if (alive == 1) {
         const int step = sdl.screen->w / 100;
-        if (key_down(keys, SDLK_LEFT, SDLK_a) && x > 4) {
+        if ((key_down(keys, SDLK_LEFT, SDLK_a) || gamepad.left) && x > 4) {
             x -= step;
         }
         // Tested after the left step, so both keys cancel unless a bound stopped one.
-        if (key_down(keys, SDLK_RIGHT, SDLK_d) && x + 29 < sdl.screen->w) {
+        if ((key_down(keys, SDLK_RIGHT, SDLK_d) || gamepad.right) && x + 29 < sdl.screen->w) {
             x += step;
         }
         if (fire_down(keys) && !shot_active && SDL_GetTicks() - last_shot > fire_interval_ms) {

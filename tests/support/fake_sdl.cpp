@@ -24,6 +24,15 @@ std::vector<video_request> video_requests;
 SDL_Surface* (*set_video_mode)(int w, int h, int bpp, Uint32 flags);
 bool list_modes_armed;
 SDL_Rect** modes;
+std::vector<pad> pads;
+int pads_open;
+int pad_updates;
+int pad_queries;
+
+pad resting_pad(const char* name) {
+    return pad{name, true, std::vector<Sint16>(6, 0), std::vector<Uint8>(1, SDL_HAT_CENTERED),
+               std::vector<Uint8>(17, 0)};
+}
 
 SDL_Surface* library_set_video_mode(int w, int h, int bpp, Uint32 flags) {
     using set_video_mode_fn = SDL_Surface* (*)(int, int, int, Uint32);
@@ -46,6 +55,10 @@ void reset(uint32_t start) {
     modes = nullptr;
     fake_libc::reset();
     reset_version_and_desktop();
+    pads.clear();
+    pads_open = 0;
+    pad_updates = 0;
+    pad_queries = 0;
 }
 
 }  // namespace fake_sdl
@@ -157,6 +170,33 @@ fn library_function(const char* name) {
 
 }  // namespace
 
+// The pads: a joystick handle is the address of the test's pad, and an index past the list
+// or a handle of a pad the list no longer holds reads as the library's "nothing there".
+namespace {
+
+fake_sdl::pad* listed(int index) {
+    ++fake_sdl::pad_queries;
+    return index >= 0 && size_t(index) < fake_sdl::pads.size() ? &fake_sdl::pads[size_t(index)]
+                                                               : nullptr;
+}
+
+fake_sdl::pad* held(SDL_Joystick* joystick) {
+    ++fake_sdl::pad_queries;
+    for (fake_sdl::pad& p : fake_sdl::pads) {
+        if (reinterpret_cast<SDL_Joystick*>(&p) == joystick) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+template <typename T>
+T element(const std::vector<T>& values, int n, T none) {
+    return n >= 0 && size_t(n) < values.size() ? values[size_t(n)] : none;
+}
+
+}  // namespace
+
 extern "C" const SDL_version* SDL_Linked_Version(void) {
     if (fake_sdl::linked_version != nullptr) {
         return fake_sdl::linked_version;
@@ -174,3 +214,68 @@ extern "C" const SDL_VideoInfo* SDL_GetVideoInfo(void) {
 }
 
 // ---- end of the library's version and desktop -----------------------------------------------
+
+extern "C" int SDL_NumJoysticks(void) {
+    ++fake_sdl::pad_queries;
+    return int(fake_sdl::pads.size());
+}
+
+extern "C" const char* SDL_JoystickName(int index) {
+    fake_sdl::pad* p = listed(index);
+    return p != nullptr ? p->name : nullptr;
+}
+
+extern "C" SDL_Joystick* SDL_JoystickOpen(int index) {
+    fake_sdl::pad* p = listed(index);
+    if (p == nullptr || p->name == nullptr || !p->opens) {
+        SDL_SetError("the test's pad %d does not open", index);
+        return nullptr;
+    }
+    ++fake_sdl::pads_open;
+    return reinterpret_cast<SDL_Joystick*>(p);
+}
+
+extern "C" void SDL_JoystickClose(SDL_Joystick* joystick) {
+    if (held(joystick) != nullptr) {
+        --fake_sdl::pads_open;
+    }
+}
+
+extern "C" int SDL_JoystickEventState(int state) {
+    ++fake_sdl::pad_queries;
+    return state;
+}
+
+extern "C" void SDL_JoystickUpdate(void) {
+    ++fake_sdl::pad_updates;
+}
+
+extern "C" int SDL_JoystickNumAxes(SDL_Joystick* joystick) {
+    fake_sdl::pad* p = held(joystick);
+    return p != nullptr ? int(p->axes.size()) : -1;
+}
+
+extern "C" int SDL_JoystickNumHats(SDL_Joystick* joystick) {
+    fake_sdl::pad* p = held(joystick);
+    return p != nullptr ? int(p->hats.size()) : -1;
+}
+
+extern "C" int SDL_JoystickNumButtons(SDL_Joystick* joystick) {
+    fake_sdl::pad* p = held(joystick);
+    return p != nullptr ? int(p->buttons.size()) : -1;
+}
+
+extern "C" Sint16 SDL_JoystickGetAxis(SDL_Joystick* joystick, int axis) {
+    fake_sdl::pad* p = held(joystick);
+    return p != nullptr ? element<Sint16>(p->axes, axis, 0) : 0;
+}
+
+extern "C" Uint8 SDL_JoystickGetHat(SDL_Joystick* joystick, int hat) {
+    fake_sdl::pad* p = held(joystick);
+    return p != nullptr ? element<Uint8>(p->hats, hat, SDL_HAT_CENTERED) : SDL_HAT_CENTERED;
+}
+
+extern "C" Uint8 SDL_JoystickGetButton(SDL_Joystick* joystick, int button) {
+    fake_sdl::pad* p = held(joystick);
+    return p != nullptr ? element<Uint8>(p->buttons, button, 0) : 0;
+}

@@ -1,8 +1,13 @@
-// fake_sdl.h: the clock, the delay, the keyboard and the video answers, owned by the test.
-// Linked into a test executable, these replace the library's for every call the game makes.
+// fake_sdl.h: the clock, the delay, the keyboard, the video answers and the pads, owned by
+// the test. Linked into a test executable, these replace the library's for every call the game
+// makes. No pad is present unless a test adds one, whatever the machine has.
 // Every symbol the test executables replace, and where:
 //   fake_sdl.cpp:  SDL_GetTicks, SDL_Delay, SDL_GetKeyState, SDL_SetVideoMode, SDL_ListModes,
-//                  SDL_Linked_Version, SDL_GetVideoInfo
+//                  SDL_Linked_Version, SDL_GetVideoInfo, SDL_NumJoysticks, SDL_JoystickName,
+//                  SDL_JoystickOpen, SDL_JoystickClose, SDL_JoystickEventState,
+//                  SDL_JoystickUpdate, SDL_JoystickNumAxes, SDL_JoystickNumHats,
+//                  SDL_JoystickNumButtons, SDL_JoystickGetAxis, SDL_JoystickGetHat,
+//                  SDL_JoystickGetButton
 //   fake_libc.cpp: rename
 // fake_sdl::reset puts all of them back to their starting state.
 #pragma once
@@ -42,8 +47,22 @@ SDL_Surface* library_set_video_mode(int w, int h, int bpp, Uint32 flags);
 extern bool list_modes_armed;
 extern SDL_Rect** modes;
 
-// Clock at `start`, nothing held, no delays or video requests recorded, the libraries answer
-// (the C library's seams of fake_libc too).
+// A pad as the library would list it. Its axes, hats and buttons are what the library reports
+// while it is open; the vectors' sizes are the counts it reports.
+struct pad {
+    const char* name;  // null: a listed slot with no pad in it, as the browser lists them
+    bool opens;        // false: SDL_JoystickOpen fails for it
+    std::vector<Sint16> axes;
+    std::vector<Uint8> hats;
+    std::vector<Uint8> buttons;
+};
+extern std::vector<pad> pads;
+extern int pads_open;    // opened and not yet closed
+extern int pad_updates;  // SDL_JoystickUpdate calls
+extern int pad_queries;  // every other joystick call, listing and opening included
+
+// Clock at `start`, nothing held, no pad, no delays or video requests recorded, the libraries
+// answer (the C library's seams of fake_libc too).
 void reset(uint32_t start = 0);
 
 // ---- The library's version and desktop ------------------------------------------------------
@@ -62,5 +81,7 @@ inline void press(SDLKey key) {
 inline void release(SDLKey key) {
     keys[key] = 0;
 }
+// A pad with two sticks and two triggers (six axes), a hat and seventeen buttons, at rest.
+pad resting_pad(const char* name = "fake pad");
 
 }  // namespace fake_sdl

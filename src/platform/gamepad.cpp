@@ -1,0 +1,186 @@
+// gamepad.cpp: every pad present at start-up, opened and read as three wishes a frame.
+#include "platform/gamepad.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/window_scale.h"
+
+namespace pad_mapping {
+
+int dpad_left_button(layout kind) {
+    switch (kind) {
+        case layout::controller:
+            return 13;
+        case layout::browser:
+            return 14;
+        case layout::raw:
+            break;
+    }
+    return -1;
+}
+
+int dpad_right_button(layout kind) {
+    const int left = dpad_left_button(kind);
+    return left >= 0 ? left + 1 : -1;
+}
+
+int stick_direction(int16_t x) {
+    if (x <= -dead_zone) {
+        return -1;
+    }
+    return x >= dead_zone ? 1 : 0;
+}
+
+namespace {
+
+bool button_down(uint32_t buttons, int n) {
+    return n >= 0 && n < 32 && (buttons >> n & 1u) != 0;
+}
+
+}  // namespace
+
+wishes from_snapshot(const snapshot& pad, layout kind) {
+    const int stick = pad.has_stick ? stick_direction(pad.stick_x) : 0;
+    const uint8_t hat = pad.has_hat ? pad.hat : SDL_HAT_CENTERED;
+    wishes wish{};
+    wish.left =
+        stick < 0 || (hat & SDL_HAT_LEFT) != 0 || button_down(pad.buttons, dpad_left_button(kind));
+    wish.right = stick > 0 || (hat & SDL_HAT_RIGHT) != 0 ||
+                 button_down(pad.buttons, dpad_right_button(kind));
+    wish.fire = (pad.buttons & ((1u << face_buttons) - 1)) != 0;
+    return wish;
+}
+
+const char* controllers_request(bool compat, const char* player_value) {
+    // An empty variable counts as unset, as it does for the shell's `VAR= command`.
+    const bool player_chose = player_value != nullptr && player_value[0] != '\0';
+    return compat && !player_chose ? "1" : nullptr;
+}
+
+layout choose_layout(bool compat, bool browser, const char* controllers_value) {
+    if (browser) {
+        return layout::browser;
+    }
+    if (compat && controllers_value != nullptr && std::atoi(controllers_value) != 0) {
+        return layout::controller;
+    }
+    return layout::raw;
+}
+
+bool slot_holds_pad(const char* name) {
+    return name != nullptr;
+}
+
+}  // namespace pad_mapping
+
+namespace {
+
+const char* const controllers_variable = "SDL12COMPAT_USE_GAME_CONTROLLERS";
+
+#ifdef __EMSCRIPTEN__
+// A page sees a pad only once a button on it was pressed after the page loaded, so in the
+// browser a pad that appears later is opened when it appears.
+constexpr bool in_browser = true;
+#else
+constexpr bool in_browser = false;
+#endif
+
+bool on_compat() {
+    // The library that can scale the window is sdl12-compat, which also maps controllers.
+    return window_scale::library_scales(*SDL_Linked_Version());
+}
+
+pad_mapping::snapshot take_snapshot(SDL_Joystick* pad) {
+    pad_mapping::snapshot shot{};
+    shot.has_stick = SDL_JoystickNumAxes(pad) > 0;
+    shot.stick_x = shot.has_stick ? SDL_JoystickGetAxis(pad, 0) : 0;
+    shot.has_hat = SDL_JoystickNumHats(pad) > 0;
+    shot.hat = shot.has_hat ? SDL_JoystickGetHat(pad, 0) : SDL_HAT_CENTERED;
+    const int buttons = SDL_JoystickNumButtons(pad);
+    for (int n = 0; n < buttons && n < 32; ++n) {
+        if (SDL_JoystickGetButton(pad, n) != 0) {
+            shot.buttons |= 1u << n;
+        }
+    }
+    return shot;
+}
+
+}  // namespace
+
+void gamepad::prepare_library() {
+    const char* request =
+        pad_mapping::controllers_request(on_compat(), std::getenv(controllers_variable));
+    if (request != nullptr) {
+        setenv(controllers_variable, request, 1);
+    }
+    kind = pad_mapping::choose_layout(on_compat(), in_browser, std::getenv(controllers_variable));
+}
+
+void gamepad::init() {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
+        std::fprintf(stderr, "vexlorn: pads cannot be read (%s); play goes on with the keys\n",
+                     SDL_GetError());
+        return;
+    }
+    // The pads are read when the frame wants them, so their motion never crowds the queue.
+    SDL_JoystickEventState(SDL_IGNORE);
+    started = true;
+    open_present();
+}
+
+// Each slot is tried once, so a pad that fails to open warns once and never again.
+void gamepad::open_present() {
+    const int listed = SDL_NumJoysticks();
+    for (int i = 0; i < listed && i < most_pads; ++i) {
+        if (tried[i] || !pad_mapping::slot_holds_pad(SDL_JoystickName(i))) {
+            continue;
+        }
+        tried[i] = true;
+        opened[i] = SDL_JoystickOpen(i);
+        if (opened[i] == nullptr) {
+            std::fprintf(stderr, "vexlorn: the pad \"%s\" cannot be opened (%s); play goes on\n",
+                         SDL_JoystickName(i), SDL_GetError());
+        }
+    }
+}
+
+void gamepad::read() {
+    left = false;
+    right = false;
+    fire = false;
+    if (!started) {
+        return;
+    }
+    if (in_browser) {
+        open_present();
+    }
+    bool any = false;
+    for (SDL_Joystick* pad : opened) {
+        any = any || pad != nullptr;
+    }
+    if (!any) {
+        return;
+    }
+    SDL_JoystickUpdate();
+    for (SDL_Joystick* pad : opened) {
+        if (pad == nullptr) {
+            continue;
+        }
+        const pad_mapping::wishes wish = pad_mapping::from_snapshot(take_snapshot(pad), kind);
+        left = left || wish.left;
+        right = right || wish.right;
+        fire = fire || wish.fire;
+    }
+}
+
+void gamepad::cleanup() {
+    for (int i = 0; i < most_pads; ++i) {
+        if (opened[i] != nullptr) {
+            SDL_JoystickClose(opened[i]);
+        }
+        opened[i] = nullptr;
+        tried[i] = false;
+    }
+    started = false;
+}

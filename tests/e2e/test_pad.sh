@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Playing with a pad: the real binary reads a pad served by tests/support/fake_pad.c through
+# SDL_JOYSTICK_DEVICE. Holding the hat right walks the base to the right bound, a face button
+# fires, and holding the stick left walks the base back. Skips (77) where the pad
+# cannot be served: no fake_pad built (no libfuse3) or no usable /dev/fuse.
+# shellcheck source=tests/e2e/lib.sh
+source "$E2E_LIB"
+# shellcheck source=tests/e2e/pixels.sh
+source "$(dirname "$E2E_LIB")/pixels.sh"
+
+if [[ -z "${FAKE_PAD:-}" || ! -x "$FAKE_PAD" ]]; then
+  echo "skip: no fake pad was built (libfuse3-dev missing)"
+  exit 77
+fi
+if ! command -v fusermount3 >/dev/null || ! { : <>/dev/fuse; } 2>/dev/null; then
+  echo "skip: /dev/fuse or fusermount3 is not usable here"
+  exit 77
+fi
+
+pad=$work/pad
+pad_pid=""
+# The game holds the pad open, so it goes first; the pad is unmounted before lib.sh's
+# cleanup removes the scratch folder, on every way out of this script.
+# Each step may find its part gone already, and none may stop the next (set -e).
+unmount_pad() {
+  if [[ -n "$game_pid" ]]; then
+    kill "$game_pid" 2>/dev/null || true
+    wait "$game_pid" 2>/dev/null || true
+    game_pid=""
+  fi
+  if grep -qF " $pad fuse" /proc/mounts; then
+    fusermount3 -u "$pad" 2>/dev/null || fusermount3 -uz "$pad" || true
+  fi
+  if [[ -n "$pad_pid" ]]; then
+    kill "$pad_pid" 2>/dev/null || true
+    wait "$pad_pid" 2>/dev/null || true
+    pad_pid=""
+  fi
+}
+trap 'unmount_pad; cleanup' EXIT
+
+mkdir "$pad"
+"$FAKE_PAD" "$pad" 2>"$work/fake_pad.log" &
+pad_pid=$!
+for _ in $(seq 50); do
+  [[ -e "$pad/status" ]] && break
+  sleep 0.1
+done
+[[ -e "$pad/status" ]] || fail "the fake pad did not mount: $(cat "$work/fake_pad.log")"
+
+# Linux input event types and codes, as the pad sends them.
+ev_key=1 ev_abs=3 abs_x=0 abs_hat0x=16 btn_south=304
+send() { echo "$*" >"$pad/control" || fail "the fake pad refused: $*"; }
+
+start_x
+make_game_dir
+# Without keyboard focus sdl12-compat would drop the pad's input; the window is focused
+# below, and the variable keeps a slow focus from losing the first events.
+start_game env SDL_JOYSTICK_DEVICE="$pad/event0" SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1
+find_window
+
+# Events sent before the library opened the pad may be lost: wait until it reads the pad.
+for _ in $(seq 100); do
+  grep -q 'reads [1-9]' "$pad/status" && break
+  sleep 0.1
+done
+grep -q 'reads [1-9]' "$pad/status" || fail "the game never read the pad ($(cat "$pad/status"))"
+
+base_cell="$work/base_cell.png"
+convert "$GAME_DIR/IMG/VX-Base.png" -crop 25x16+0+0 +repage "$base_cell"
+
+# Holds the pad with $1 until the base stands whole at an x for which test $2 (an arithmetic
+# expression in x) holds, then releases it with $3; leaves that x in x. A bullet may destroy
+# the base on the way, and then it stands still for a second.
+walk_until() {
+  local hold=$1 wanted=$2 release=$3 i
+  x=""
+  send "$hold"
+  for i in $(seq 60); do
+    sleep 0.2
+    screenshot "$work/walk.png"
+    x=$(find_sprite "$work/walk.png" 261 "$base_cell")
+    [[ -n "$x" ]] && (($wanted)) && break
+    x=""
+  done
+  send "$release"
+  [[ -n "$x" ]] || fail "holding '$hold' never brought the base to where $wanted"
+}
+
+screenshot "$work/start.png"
+[[ $(find_sprite "$work/start.png" 261 "$base_cell") == 25 ]] || fail "no base at x 25 at the start"
+
+# The hat (the d-pad) walks the base to the right bound of a 400 px field.
+walk_until "$ev_abs $abs_hat0x 1" "x == 373" "$ev_abs $abs_hat0x 0"
+
+# Firing: the shot flies up the column x 385, which no invader and no invader bullet can
+# reach this early, so a lit 1 x 5 column there is the base's shot.
+screenshot "$work/before_fire.png"
+(($(count_lit "$work/before_fire.png" 384 30 3 229) == 0)) || fail "something is in the shot's column before firing"
+send "$ev_key $btn_south 1"
+seen=""
+for i in $(seq 12); do
+  screenshot "$work/fire_$i.png"
+  if (($(count_lit "$work/fire_$i.png" 385 30 1 229) == 5)) \
+    && (($(count_lit "$work/fire_$i.png" 384 30 1 229) == 0)) \
+    && (($(count_lit "$work/fire_$i.png" 386 30 1 229) == 0)); then
+    seen=$i
+    break
+  fi
+  sleep 0.1
+done
+send "$ev_key $btn_south 0"
+[[ -n "$seen" ]] || fail "no shot flew up from the base at x 373 while the button was held"
+
+# The stick held left walks the base back in steps of 4 px; released, it stops: two pictures
+# half a second apart show it at the same place (a destroyed base shows no whole sprite).
+walk_until "$ev_abs $abs_x -32768" "x <= 353 && (373 - x) % 4 == 0" "$ev_abs $abs_x 0"
+sleep 0.3
+screenshot "$work/released.png"
+stopped=$(find_sprite "$work/released.png" 261 "$base_cell")
+sleep 0.5
+screenshot "$work/later.png"
+x=$(find_sprite "$work/later.png" 261 "$base_cell")
+[[ -z "$stopped" || -z "$x" || "$x" == "$stopped" ]] \
+  || fail "the base walked on from x $stopped to $x after the stick was released"
+
+grep -q "cannot be opened" "$work/stderr.txt" && fail "the game could not open the pad"
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended while playing"
+xdotool key --window "$window_id" Escape
+wait_game_end
+[[ "$exit_status" == 0 ]] || fail "exit status $exit_status"
+echo "ok"

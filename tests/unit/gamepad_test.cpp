@@ -1,0 +1,369 @@
+// gamepad_test.cpp: the pad as the player uses it: the stick's dead zone, the hat, the d-pad's
+// buttons in each layout, the face buttons that fire (also while moving, and to replay), the
+// buttons that do nothing, a pad that will not open, and a machine with no pad at all. The
+// pads are the test's, through the joystick seam of fake_sdl; the clock and keys too.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/fps.h"
+#include "app/game_over.h"
+#include "app/program.h"
+#include "fake_sdl.h"
+#include "game/player.h"
+#include "game/shields.h"
+#include "platform/gamepad.h"
+#include "platform/sdl.h"
+#include "test_support.h"
+
+using namespace test_support;
+using pad_mapping::layout;
+
+namespace {
+
+constexpr int start_x = 200;
+constexpr int step = 4;  // a 400 px screen's hundredth
+
+// A pad whose slot has been opened by the game, and the captured warnings of the opening.
+std::string start_pads(const std::vector<fake_sdl::pad>& pads, layout kind) {
+    gamepad.cleanup();
+    gamepad = {};
+    fake_sdl::pads = pads;
+    gamepad.kind = kind;
+    testing::internal::CaptureStderr();
+    gamepad.init();
+    return testing::internal::GetCapturedStderr();
+}
+
+// A base standing in the middle of the field, ready to fire.
+void start_player() {
+    fake_sdl::reset(10000);
+    ASSERT_NE(open_screen(), nullptr);
+    free_assets(player.base_image, player.shot_image, player.shot_mask, player.explosion_image,
+                player.explosion_mask, player.score_surface);
+    player = {};
+    player.x = start_x;
+    player.y = 261;
+    player.lives = 3;
+    player.alive = 1;
+    player.last_shot = 10000;
+    fake_sdl::ticks = 11000;
+}
+
+// One frame's input and the player's move.
+void play_frame() {
+    event_update();
+    player.move();
+}
+
+}  // namespace
+
+struct direction_case {
+    const char* name;
+    int16_t x;
+    int expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const direction_case& c) {
+    return out << c.name;
+}
+
+class stick_direction : public testing::TestWithParam<direction_case> {};
+
+TEST_P(stick_direction, past_forty_percent_and_no_sooner) {
+    EXPECT_EQ(pad_mapping::stick_direction(GetParam().x), GetParam().expected);
+}
+
+const direction_case direction_cases[] = {
+    {"full_left", -32768, -1},       {"at_the_dead_zone_left", -13107, -1},
+    {"just_inside_left", -13106, 0}, {"resting", 0, 0},
+    {"just_inside_right", 13106, 0}, {"at_the_dead_zone_right", 13107, 1},
+    {"full_right", 32767, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(stick, stick_direction, testing::ValuesIn(direction_cases),
+                         [](const testing::TestParamInfo<direction_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// One frame with a pad held some way, maybe with keys too: where the base ends and whether
+// it fired.
+struct frame_case {
+    const char* name;
+    layout kind;
+    std::vector<Sint16> axes;  // from axis 0; the rest of the pad's axes rest at 0
+    Uint8 hat;
+    std::vector<int> buttons;  // held
+    std::vector<SDLKey> keys;  // held
+    int expected_x;
+    bool expected_shot;
+};
+
+std::ostream& operator<<(std::ostream& out, const frame_case& c) {
+    return out << c.name;
+}
+
+class pad_frame : public testing::TestWithParam<frame_case> {};
+
+TEST_P(pad_frame, moves_and_fires_as_the_keys_do) {
+    const frame_case& c = GetParam();
+    start_player();
+    fake_sdl::pad pad = fake_sdl::resting_pad();
+    for (size_t i = 0; i < c.axes.size(); ++i) {
+        pad.axes[i] = c.axes[i];
+    }
+    pad.hats[0] = c.hat;
+    for (int b : c.buttons) {
+        pad.buttons[size_t(b)] = 1;
+    }
+    EXPECT_EQ(start_pads({pad}, c.kind), "");
+    for (SDLKey key : c.keys) {
+        fake_sdl::press(key);
+    }
+    play_frame();
+    EXPECT_EQ(player.x, c.expected_x);
+    EXPECT_EQ(player.shot_active, c.expected_shot);
+    if (c.expected_shot) {
+        // The shot leaves from where the base stands after this frame's step.
+        EXPECT_EQ(player.shot_x, c.expected_x + 12);
+    }
+    EXPECT_FALSE(sdl.quit) << "no pad button quits";
+}
+
+const Uint8 centred = SDL_HAT_CENTERED;
+const frame_case frame_cases[] = {
+    {"resting_pad_does_nothing", layout::raw, {}, centred, {}, {}, start_x, false},
+    {"stick_inside_the_dead_zone", layout::raw, {-13106}, centred, {}, {}, start_x, false},
+    {"stick_left_at_the_dead_zone", layout::raw, {-13107}, centred, {}, {}, start_x - step, false},
+    {"stick_right_at_the_dead_zone", layout::raw, {13107}, centred, {}, {}, start_x + step, false},
+    {"stick_pushed_up_only", layout::controller, {0, -32768}, centred, {}, {}, start_x, false},
+    {"triggers_resting_at_the_bottom",
+     layout::controller,
+     {0, 0, 0, 0, -32768, -32768},
+     centred,
+     {},
+     {},
+     start_x,
+     false},
+    {"hat_left", layout::raw, {}, SDL_HAT_LEFT, {}, {}, start_x - step, false},
+    {"hat_right_and_up", layout::raw, {}, SDL_HAT_RIGHTUP, {}, {}, start_x + step, false},
+    {"hat_down_only", layout::raw, {}, SDL_HAT_DOWN, {}, {}, start_x, false},
+    {"controller_dpad_left", layout::controller, {}, centred, {13}, {}, start_x - step, false},
+    {"controller_dpad_right", layout::controller, {}, centred, {14}, {}, start_x + step, false},
+    {"controller_dpad_up", layout::controller, {}, centred, {11}, {}, start_x, false},
+    {"browser_dpad_left", layout::browser, {}, centred, {14}, {}, start_x - step, false},
+    {"browser_dpad_right", layout::browser, {}, centred, {15}, {}, start_x + step, false},
+    {"raw_numbers_have_no_dpad_buttons", layout::raw, {}, centred, {13, 14}, {}, start_x, false},
+    {"button_0_fires", layout::controller, {}, centred, {0}, {}, start_x, true},
+    {"button_3_fires", layout::browser, {}, centred, {3}, {}, start_x, true},
+    {"button_1_fires_on_raw_numbers", layout::raw, {}, centred, {1}, {}, start_x, true},
+    {"shoulder_does_not_fire", layout::browser, {}, centred, {4}, {}, start_x, false},
+    {"controller_back_guide_start_do_nothing",
+     layout::controller,
+     {},
+     centred,
+     {4, 5, 6},
+     {},
+     start_x,
+     false},
+    {"browser_back_start_home_do_nothing",
+     layout::browser,
+     {},
+     centred,
+     {8, 9, 16},
+     {},
+     start_x,
+     false},
+    {"fire_while_moving_left", layout::raw, {-32768}, centred, {2}, {}, start_x - step, true},
+    {"fire_while_moving_on_the_dpad",
+     layout::controller,
+     {},
+     centred,
+     {14, 0},
+     {},
+     start_x + step,
+     true},
+    {"key_walks_while_the_pad_fires",
+     layout::raw,
+     {},
+     centred,
+     {0},
+     {SDLK_LEFT},
+     start_x - step,
+     true},
+    {"pad_walks_while_space_fires",
+     layout::raw,
+     {32767},
+     centred,
+     {},
+     {SDLK_SPACE},
+     start_x + step,
+     true},
+    {"key_right_and_pad_left_cancel",
+     layout::raw,
+     {},
+     SDL_HAT_LEFT,
+     {},
+     {SDLK_RIGHT},
+     start_x,
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(held, pad_frame, testing::ValuesIn(frame_cases),
+                         [](const testing::TestParamInfo<frame_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(pad_layout, the_standard_layout_is_asked_for_on_compat_unless_the_player_chose) {
+    const struct {
+        const char* how;
+        bool compat;
+        const char* player_value;
+        const char* request;
+        layout kind;
+    } cases[] = {
+        {"classic ignores the variable", false, nullptr, nullptr, layout::raw},
+        {"classic with the player's value", false, "1", nullptr, layout::raw},
+        {"compat asked for controllers", true, nullptr, "1", layout::controller},
+        {"compat with an empty value", true, "", "1", layout::controller},
+        {"compat where the player said no", true, "0", nullptr, layout::raw},
+        {"compat where the player said yes", true, "2", nullptr, layout::controller},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const char* request = pad_mapping::controllers_request(c.compat, c.player_value);
+        EXPECT_STREQ(request, c.request);
+        const char* value_at_init = request != nullptr ? request : c.player_value;
+        EXPECT_EQ(pad_mapping::choose_layout(c.compat, false, value_at_init), c.kind);
+        EXPECT_EQ(pad_mapping::choose_layout(c.compat, true, value_at_init), layout::browser);
+    }
+}
+
+TEST(pad_replay, a_face_button_replays_from_the_game_over_screen) {
+    const struct {
+        const char* how;
+        std::vector<int> buttons;
+        Uint8 hat;
+        uint8_t flag_after;
+    } cases[] = {
+        {"button 0", {0}, SDL_HAT_CENTERED, 0},
+        {"button 3", {3}, SDL_HAT_CENTERED, 0},
+        {"start does not replay", {6}, SDL_HAT_CENTERED, 1},
+        {"the hat does not replay", {}, SDL_HAT_LEFT, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        fake_sdl::reset(100000);
+        ASSERT_NE(open_screen(), nullptr);
+        ASSERT_EQ(TTF_Init(), 0);
+        fps.init();
+        replace(shields.ground, make_opaque(400, 2, 0));
+        player.score = 10;
+        player.lives = 0;
+        player.game_over = 1;
+        sdl.quit = false;
+        fake_sdl::pad pad = fake_sdl::resting_pad();
+        pad.hats[0] = c.hat;
+        for (int b : c.buttons) {
+            pad.buttons[size_t(b)] = 1;
+        }
+        start_pads({pad}, layout::controller);
+        // A screen that does not replay is closed after five frames, as the player would.
+        static int frames;
+        frames = 0;
+        fake_sdl::after_delay = [] {
+            if (++frames == 5) {
+                SDL_Event quit_event{};
+                quit_event.type = SDL_QUIT;
+                SDL_PushEvent(&quit_event);
+            }
+        };
+        capture_stdout(game_over);
+        EXPECT_EQ(player.game_over, c.flag_after);
+        EXPECT_EQ(sdl.quit, c.flag_after == 1);
+        sdl.quit = false;
+        player.game_over = 0;
+    }
+}
+
+TEST(pad_opening, a_pad_that_will_not_open_warns_once_and_the_others_play) {
+    start_player();
+    fake_sdl::pad broken = fake_sdl::resting_pad("broken pad");
+    broken.opens = false;
+    fake_sdl::pad working = fake_sdl::resting_pad("working pad");
+    working.hats[0] = SDL_HAT_LEFT;
+    const std::string warnings = start_pads({broken, working}, layout::raw);
+    EXPECT_EQ(count_lines(warnings,
+                          "vexlorn: the pad \"broken pad\" cannot be opened (the test's pad 0 does "
+                          "not open); play goes on\n"),
+              1);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        play_frame();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the warning comes only once";
+    EXPECT_EQ(player.x, start_x - 3 * step);
+    EXPECT_EQ(fake_sdl::pads_open, 1);
+    gamepad.cleanup();
+    EXPECT_EQ(fake_sdl::pads_open, 0);
+}
+
+TEST(pad_opening, empty_slots_are_passed_over_and_a_pad_that_appears_there_is_opened) {
+    fake_sdl::reset();
+    fake_sdl::pad empty = fake_sdl::resting_pad(nullptr);
+    EXPECT_EQ(start_pads({empty, empty, empty, empty}, layout::browser), "");
+    EXPECT_EQ(fake_sdl::pads_open, 0);
+    fake_sdl::pads[2].name = "pressed pad";
+    fake_sdl::pads[2].buttons[0] = 1;
+    gamepad.open_present();
+    EXPECT_EQ(fake_sdl::pads_open, 1);
+    gamepad.read();
+    EXPECT_TRUE(gamepad.fire);
+    gamepad.cleanup();
+}
+
+TEST(pad_opening, with_no_pad_the_frame_asks_nothing_of_the_joystick_layer) {
+    start_player();
+    std::string out;
+    std::string warnings;
+    out = capture_stdout([&] { warnings = start_pads({}, layout::raw); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(warnings, "");
+    const int queries_at_start = fake_sdl::pad_queries;
+    fake_sdl::press(SDLK_LEFT);
+    out = capture_stdout([] {
+        for (int i = 0; i < 3; ++i) {
+            play_frame();
+        }
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(fake_sdl::pad_queries, queries_at_start);
+    EXPECT_EQ(fake_sdl::pad_updates, 0);
+    EXPECT_FALSE(gamepad.left || gamepad.right || gamepad.fire);
+    EXPECT_EQ(player.x, start_x - 3 * step) << "the keys play as before";
+}
+
+TEST(pad_opening, every_button_the_stick_and_the_hat_held_together_never_quit) {
+    start_player();
+    fake_sdl::pad pad = fake_sdl::resting_pad();
+    for (Uint8& b : pad.buttons) {
+        b = 1;
+    }
+    pad.hats[0] = SDL_HAT_LEFTDOWN;
+    for (Sint16& a : pad.axes) {
+        a = -32768;
+    }
+    for (layout kind : {layout::raw, layout::controller, layout::browser}) {
+        start_pads({pad}, kind);
+        for (int i = 0; i < 10; ++i) {
+            play_frame();
+        }
+        EXPECT_FALSE(sdl.quit);
+    }
+}

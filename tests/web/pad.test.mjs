@@ -1,0 +1,148 @@
+// pad.test.mjs: the browser build played with a pad. The page's navigator.getGamepads is the
+// test's: four slots, empty until the test puts a pad with the standard mapping in one, as a
+// browser shows a pad only after a button on it was pressed. The game's clock is Chromium's
+// virtual time, and the pad changes only between two runs of it.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { browser, pixel, serve } from './browser.mjs';
+
+const web_dir = path.resolve(process.env.WEB_DIR);
+
+const base_y = 261;
+const base_h = 16;
+const bunker_y = 220;
+const bunker_h = 26;
+
+// The standard mapping's buttons the test presses.
+const button_a = 0;
+const button_start = 9;
+const dpad_right = 15;
+
+// Four empty slots; pad_put fills slot 0 with a resting standard pad, pad_set changes it.
+const stub_gamepads = `
+  window.test_pads = [null, null, null, null];
+  window.pad_put = () => {
+    const buttons = [];
+    for (let i = 0; i < 17; ++i) {
+      buttons.push({ pressed: false, touched: false, value: 0 });
+    }
+    window.test_pads[0] = {
+      id: 'Vexlorn Test Pad (STANDARD GAMEPAD)', index: 0, connected: true,
+      mapping: 'standard', timestamp: 1, axes: [0, 0, 0, 0], buttons,
+    };
+  };
+  window.pad_set = (axis_x, held) => {
+    const pad = window.test_pads[0];
+    pad.axes[0] = axis_x;
+    pad.buttons.forEach((b, i) => {
+      b.pressed = held.includes(i);
+      b.value = b.pressed ? 1 : 0;
+    });
+    pad.timestamp += 1;
+  };
+  Object.defineProperty(Navigator.prototype, 'getGamepads', {
+    value: function () { return window.test_pads; }, configurable: true,
+  });`;
+
+let server;
+let chromium;
+
+before(async () => {
+  server = await serve(web_dir);
+  chromium = await browser.launch();
+});
+
+after(async () => {
+  await chromium?.close();
+  await server?.close();
+});
+
+// The game started by a key, as a player starts it, and left to run its first quarter second
+// (the base may not fire in the first 200 ms).
+async function start_game() {
+  const p = await chromium.new_page();
+  await p.open(server.url, stub_gamepads);
+  assert.ok(await p.run_until('document.readyState === "complete"', 60000, 50), 'no page');
+  await p.key_down('Right');
+  await p.key_up('Right');
+  assert.ok(await p.first_frame(),
+            `no frame drawn; console:\n${p.console.join('\n')}\n${p.errors.join('\n')}`);
+  await p.run_for(250);
+  return p;
+}
+
+function is_black(shot, x, y) {
+  const [r, g, b] = pixel(shot, x, y);
+  return r === 0 && g === 0 && b === 0;
+}
+
+// The base's left edge: the first lit column of the base's rows above the spare-life icons.
+function base_x(shot) {
+  for (let x = 0; x < shot.width; ++x) {
+    for (let y = base_y; y < base_y + base_h; ++y) {
+      if (!is_black(shot, x, y)) {
+        return x;
+      }
+    }
+  }
+  return -1;
+}
+
+// Lit pixels in the base's middle column between the base and the bunkers' row: the shot.
+function lit_above_base(shot, x) {
+  let lit = 0;
+  for (let y = bunker_y + bunker_h; y < base_y; ++y) {
+    lit += is_black(shot, x + 12, y) ? 0 : 1;
+  }
+  return lit;
+}
+
+// Holds the pad at stick `axis_x` with the `held` buttons for `ms` of game time, then lets go.
+async function hold_pad(p, axis_x, held, ms) {
+  await p.evaluate(`pad_set(${axis_x}, ${JSON.stringify(held)})`);
+  await p.run_for(ms);
+  await p.evaluate('pad_set(0, [])');
+  await p.run_for(20);
+}
+
+test('four empty slots are no pad: no warning, and the keys play as before', async () => {
+  const p = await start_game();
+  const start = base_x(await p.canvas());
+  await p.hold('Right', 250);
+  assert.ok(base_x(await p.canvas()) >= start + 30, 'the keys no longer move the base');
+  const warnings = p.console.filter((line) => line.includes('pad'));
+  assert.deepEqual(warnings, []);
+  assert.deepEqual(p.errors, []);
+});
+
+test('a pad that appears moves the base with its d-pad and stick, and fires', async () => {
+  const p = await start_game();
+  await p.evaluate('pad_put()');
+  await p.run_for(50);
+  const start = base_x(await p.canvas());
+
+  await hold_pad(p, 0, [dpad_right], 500);
+  const right = base_x(await p.canvas());
+  assert.ok(right >= start + 60, `base from ${start} to ${right} on the d-pad's right`);
+
+  // 39% of the way is inside the dead zone; the full way is not.
+  await hold_pad(p, -0.39, [], 250);
+  assert.equal(base_x(await p.canvas()), right, 'the stick moved the base inside its dead zone');
+  await hold_pad(p, -1, [], 250);
+  const left = base_x(await p.canvas());
+  assert.ok(left <= right - 30, `base from ${right} to ${left} on the stick held left`);
+
+  // Start is no face button: it does not fire.
+  await hold_pad(p, 0, [button_start], 100);
+  assert.equal(lit_above_base(await p.canvas(), left), 0, 'start fired');
+
+  // Three or four frames: the shot has left the base and not yet reached the bunkers' row.
+  await p.evaluate(`pad_set(0, [${button_a}])`);
+  await p.run_for(60);
+  assert.ok(lit_above_base(await p.canvas(), left) > 0, 'no shot above the base');
+  await p.evaluate('pad_set(0, [])');
+  assert.deepEqual(p.errors, []);
+  assert.ok(!p.console.some((line) => line.includes('cannot be opened')), p.console.join('\n'));
+});
