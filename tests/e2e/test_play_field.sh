@@ -80,9 +80,19 @@ shot=$work/bound.png
 x=$(find_sprite "$shot" 261 "$base_cell")
 [[ "$x" == 373 ]] || fail "holding right leaves the base at x ${x:-none}, expected 373"
 
-# Firing: the shot flies up the column x 385, which no invader and no invader bullet can
-# reach this early, so a lit 1 x 5 column there is the base's shot.
-(($(count_lit "$shot" 384 30 3 229) == 0)) || fail "something is in the shot's column before firing"
+# Firing: the shot flies up the column x 385, so a lit 1 x 5 column there, with nothing
+# beside it, is the base's shot. On a slow machine the walk takes long enough for the march
+# or a falling bullet to cross that column, so wait until it is clear before firing.
+clear=""
+for _ in $(seq 30); do
+  screenshot "$work/clear.png"
+  if (($(count_lit "$work/clear.png" 384 30 3 229) == 0)); then
+    clear=1
+    break
+  fi
+  sleep 0.2
+done
+[[ -n "$clear" ]] || fail "something stays in the shot's column before firing"
 xdotool keydown space
 seen=""
 for i in $(seq 12); do

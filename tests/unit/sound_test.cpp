@@ -326,7 +326,6 @@ std::ostream& operator<<(std::ostream& out, const format_case& c) {
     return out << c.name;
 }
 
-const char* const unplayable_format = "Unplayable WAV format";
 const char* const no_header = "Unplayable WAV file: no RIFF WAVE header";
 const char* const no_format = "Unplayable WAV file: no whole format chunk";
 const char* const walks_disagree = "Unplayable WAV file: its format is found only with";
