@@ -40,6 +40,14 @@ public:
     // exactly; SDL 1.2.15's generic blend of the image as loaded gave one more per channel
     // where the screen below was brighter, so overlaps differ from the as-loaded picture.
     SDL_Surface* load_sheet(const char* path);
+    // A copy of the w x h part at (src_x, src_y) of an image that draws exactly as that part
+    // does and several times faster: SDL blends every pixel of an image with alpha, but copies
+    // a colour-keyed, run-length encoded image run by run and skips its clear runs. Made only
+    // where that is exact: the image blends in the screen's own layout, its alpha in the part
+    // is all or nothing, and a trial blit on this library gives the same pixels (a library
+    // may ignore colour keys). Null otherwise; the caller then draws the part itself. The
+    // copy's pixels are kept encoded, so nothing may read or write them.
+    SDL_Surface* draw_copy(SDL_Surface* src, int w, int h, int src_x, int src_y);
 };
 
 extern class surface surface;

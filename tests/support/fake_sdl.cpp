@@ -20,6 +20,7 @@ Uint8 keys[SDLK_LAST];
 void (*after_delay)();
 std::vector<video_request> video_requests;
 SDL_Surface* (*set_video_mode)(int w, int h, int bpp, Uint32 flags);
+bool ignore_colour_keys;
 
 SDL_Surface* library_set_video_mode(int w, int h, int bpp, Uint32 flags) {
     using set_video_mode_fn = SDL_Surface* (*)(int, int, int, Uint32);
@@ -38,6 +39,7 @@ void reset(uint32_t start) {
     after_delay = nullptr;
     video_requests.clear();
     set_video_mode = nullptr;
+    ignore_colour_keys = false;
 }
 
 }  // namespace fake_sdl
@@ -114,4 +116,11 @@ extern "C" Uint8* SDL_GetKeyState(int* numkeys) {
         *numkeys = SDLK_LAST;
     }
     return fake_sdl::keys;
+}
+
+extern "C" int SDL_SetColorKey(SDL_Surface* surface, Uint32 flag, Uint32 key) {
+    using set_colour_key_fn = int (*)(SDL_Surface*, Uint32, Uint32);
+    static const set_colour_key_fn library =
+        reinterpret_cast<set_colour_key_fn>(dlsym(RTLD_NEXT, "SDL_SetColorKey"));
+    return fake_sdl::ignore_colour_keys ? 0 : library(surface, flag, key);
 }

@@ -1,6 +1,7 @@
 // fake_sdl.h: the clock, the delay and the keyboard, owned by the test.
-// fake_sdl.cpp defines SDL_GetTicks, SDL_Delay and SDL_GetKeyState; linked into a test
-// executable they replace the library's for every call the game makes.
+// fake_sdl.cpp defines SDL_GetTicks, SDL_Delay, SDL_GetKeyState, SDL_SetVideoMode and
+// SDL_SetColorKey; linked into a test executable they replace the library's for every call
+// the game makes.
 #pragma once
 
 #include <SDL.h>
@@ -32,6 +33,10 @@ struct video_request {
 extern std::vector<video_request> video_requests;
 extern SDL_Surface* (*set_video_mode)(int w, int h, int bpp, Uint32 flags);
 SDL_Surface* library_set_video_mode(int w, int h, int bpp, Uint32 flags);
+
+// While set, SDL_SetColorKey succeeds and does nothing, as in a library that has no colour
+// keys (a browser's SDL emulation); otherwise the library sets the key.
+extern bool ignore_colour_keys;
 
 // Clock at `start`, nothing held, no delays or video requests recorded, the library answers.
 void reset(uint32_t start = 0);
