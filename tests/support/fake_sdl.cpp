@@ -21,6 +21,8 @@ void (*after_delay)();
 std::vector<video_request> video_requests;
 SDL_Surface* (*set_video_mode)(int w, int h, int bpp, Uint32 flags);
 bool ignore_colour_keys;
+std::vector<SDL_Surface*> locked;
+std::vector<SDL_Surface*> unlocked;
 
 SDL_Surface* library_set_video_mode(int w, int h, int bpp, Uint32 flags) {
     using set_video_mode_fn = SDL_Surface* (*)(int, int, int, Uint32);
@@ -40,6 +42,8 @@ void reset(uint32_t start) {
     video_requests.clear();
     set_video_mode = nullptr;
     ignore_colour_keys = false;
+    locked.clear();
+    unlocked.clear();
 }
 
 }  // namespace fake_sdl
@@ -123,4 +127,23 @@ extern "C" int SDL_SetColorKey(SDL_Surface* surface, Uint32 flag, Uint32 key) {
     static const set_colour_key_fn library =
         reinterpret_cast<set_colour_key_fn>(dlsym(RTLD_NEXT, "SDL_SetColorKey"));
     return fake_sdl::ignore_colour_keys ? 0 : library(surface, flag, key);
+}
+
+extern "C" int SDL_LockSurface(SDL_Surface* surface) {
+    using lock_fn = int (*)(SDL_Surface*);
+    static const lock_fn library = reinterpret_cast<lock_fn>(dlsym(RTLD_NEXT, "SDL_LockSurface"));
+    if (on_game_thread()) {
+        fake_sdl::locked.push_back(surface);
+    }
+    return library(surface);
+}
+
+extern "C" void SDL_UnlockSurface(SDL_Surface* surface) {
+    using unlock_fn = void (*)(SDL_Surface*);
+    static const unlock_fn library =
+        reinterpret_cast<unlock_fn>(dlsym(RTLD_NEXT, "SDL_UnlockSurface"));
+    if (on_game_thread()) {
+        fake_sdl::unlocked.push_back(surface);
+    }
+    library(surface);
 }

@@ -1,7 +1,7 @@
 // fake_sdl.h: the clock, the delay and the keyboard, owned by the test.
-// fake_sdl.cpp defines SDL_GetTicks, SDL_Delay, SDL_GetKeyState, SDL_SetVideoMode and
-// SDL_SetColorKey; linked into a test executable they replace the library's for every call
-// the game makes.
+// fake_sdl.cpp defines SDL_GetTicks, SDL_Delay, SDL_GetKeyState, SDL_SetVideoMode,
+// SDL_SetColorKey, SDL_LockSurface and SDL_UnlockSurface; linked into a test executable they
+// replace the library's for every call the game makes.
 #pragma once
 
 #include <SDL.h>
@@ -38,7 +38,13 @@ SDL_Surface* library_set_video_mode(int w, int h, int bpp, Uint32 flags);
 // keys (a browser's SDL emulation); otherwise the library sets the key.
 extern bool ignore_colour_keys;
 
-// Clock at `start`, nothing held, no delays or video requests recorded, the library answers.
+// Every surface passed to SDL_LockSurface and SDL_UnlockSurface, in order, by any caller;
+// the library still locks and unlocks them.
+extern std::vector<SDL_Surface*> locked;
+extern std::vector<SDL_Surface*> unlocked;
+
+// Clock at `start`, nothing held, no delays, video requests or locks recorded, the library
+// answers.
 void reset(uint32_t start = 0);
 inline void press(SDLKey key) {
     keys[key] = 1;
