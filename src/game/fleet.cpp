@@ -71,6 +71,17 @@ SDL_Surface* copy_cell(SDL_Surface* sheet, int source_x, int source_y) {
     return shape;
 }
 
+// Frees every surface of a table of copies made from the sheet, and forgets them.
+template <size_t rows, size_t columns>
+void free_all(SDL_Surface* (&table)[rows][columns]) {
+    for (auto& of_row : table) {
+        for (SDL_Surface*& copy : of_row) {
+            SDL_FreeSurface(copy);
+            copy = nullptr;
+        }
+    }
+}
+
 }  // namespace
 
 void fleet::init() {
@@ -163,12 +174,7 @@ SDL_Surface* fleet::row_shape(int r) {
 // of twice a frame. Nothing is kept without a sheet: every copy then reports its failed
 // blit, as it always did.
 void fleet::make_row_shapes() {
-    for (auto& of_frame : row_shapes) {
-        for (SDL_Surface*& shape : of_frame) {
-            SDL_FreeSurface(shape);
-            shape = nullptr;
-        }
-    }
+    free_all(row_shapes);
     row_shapes_sheet = sprites;
     if (sprites == nullptr) {
         return;
@@ -183,12 +189,7 @@ void fleet::make_row_shapes() {
 // 55 blended blits were the larger part of a frame; the sheet's pixels never change, so its
 // cells are copied once into a form that SDL draws several times faster.
 void fleet::make_drawn_cells() {
-    for (auto& of_row : drawn_cells) {
-        for (SDL_Surface*& copy : of_row) {
-            SDL_FreeSurface(copy);
-            copy = nullptr;
-        }
-    }
+    free_all(drawn_cells);
     drawn_cells_sheet = sprites;
     if (sprites == nullptr) {
         return;
