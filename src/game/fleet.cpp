@@ -71,12 +71,24 @@ SDL_Surface* copy_cell(SDL_Surface* sheet, int source_x, int source_y) {
     return shape;
 }
 
+// Frees every surface of a table of copies made from the sheet, and forgets them.
+template <size_t rows, size_t columns>
+void free_all(SDL_Surface* (&table)[rows][columns]) {
+    for (auto& of_row : table) {
+        for (SDL_Surface*& copy : of_row) {
+            SDL_FreeSurface(copy);
+            copy = nullptr;
+        }
+    }
+}
+
 }  // namespace
 
 void fleet::init() {
     sprites = surface.load_sheet("IMG/VX-Sprites.png");
     shot_mask = surface.load_image("IMG/bullet.png");
     make_row_shapes();
+    make_drawn_cells();
     fleet_bullet.init();
     reset();
     sound_index = 0;
@@ -121,16 +133,30 @@ void fleet::draw() {
         int source_y = cell_size * kind_of_row(r) + (lower_band ? lower_band_offset : 0);
         for (int c = 0; c < columns; ++c) {
             if (is_alive(c, r)) {
-                surface.draw_partial(sprites, cell_size, cell_size, cell_size * frame, source_y,
-                                     sdl.screen, column_left(c), row_top(r));
+                draw_cell(cell_size * frame, source_y, column_left(c), row_top(r));
             }
         }
     }
     uint32_t since_hit = SDL_GetTicks() - explosion_ticks;
     if (since_hit < explosion_shown_ms) {
         int source_y = explosion_y > explosion_lower_band_top ? lower_band_offset : 0;
-        surface.draw_partial(sprites, cell_size, cell_size, explosion_source_x, source_y,
-                             sdl.screen, explosion_x, explosion_y);
+        draw_cell(explosion_source_x, source_y, explosion_x, explosion_y);
+    }
+}
+
+// One sheet cell onto the screen, from its drawn copy when this sheet has one.
+void fleet::draw_cell(int source_x, int source_y, int x, int y) {
+    const int column = source_x / cell_size;
+    const int row = source_y / cell_size;
+    SDL_Surface* copy = nullptr;
+    if (sprites != nullptr && sprites == drawn_cells_sheet && column < sheet_columns &&
+        row < sheet_rows && source_x % cell_size == 0 && source_y % cell_size == 0) {
+        copy = drawn_cells[row][column];
+    }
+    if (copy != nullptr) {
+        surface.draw_partial(copy, cell_size, cell_size, 0, 0, sdl.screen, x, y);
+    } else {
+        surface.draw_partial(sprites, cell_size, cell_size, source_x, source_y, sdl.screen, x, y);
     }
 }
 
@@ -148,12 +174,7 @@ SDL_Surface* fleet::row_shape(int r) {
 // of twice a frame. Nothing is kept without a sheet: every copy then reports its failed
 // blit, as it always did.
 void fleet::make_row_shapes() {
-    for (auto& of_frame : row_shapes) {
-        for (SDL_Surface*& shape : of_frame) {
-            SDL_FreeSurface(shape);
-            shape = nullptr;
-        }
-    }
+    free_all(row_shapes);
     row_shapes_sheet = sprites;
     if (sprites == nullptr) {
         return;
@@ -161,6 +182,22 @@ void fleet::make_row_shapes() {
     for (int f = 0; f < 2; ++f) {
         for (int kind = 0; kind < 3; ++kind) {
             row_shapes[f][kind] = copy_cell(sprites, cell_size * f, cell_size * kind);
+        }
+    }
+}
+
+// 55 blended blits were the larger part of a frame; the sheet's pixels never change, so its
+// cells are copied once into a form that SDL draws several times faster.
+void fleet::make_drawn_cells() {
+    free_all(drawn_cells);
+    drawn_cells_sheet = sprites;
+    if (sprites == nullptr) {
+        return;
+    }
+    for (int row = 0; row < sheet_rows; ++row) {
+        for (int column = 0; column < sheet_columns; ++column) {
+            drawn_cells[row][column] = surface.draw_copy(sprites, cell_size, cell_size,
+                                                         cell_size * column, cell_size * row);
         }
     }
 }

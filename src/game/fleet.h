@@ -30,6 +30,13 @@ public:
     // they were copied from (row_shapes_sheet); null where they could not be made.
     SDL_Surface* row_shapes[2][3];
     SDL_Surface* row_shapes_sheet;
+    // Copies of the sheet's cells, [sheet row][sheet column], that draw exactly as the cells
+    // and much faster, made once from the sheet they were copied from (drawn_cells_sheet);
+    // null where no such copy could be made, and the cell is then drawn from the sheet.
+    static constexpr int sheet_rows = 6;
+    static constexpr int sheet_columns = 3;
+    SDL_Surface* drawn_cells[sheet_rows][sheet_columns];
+    SDL_Surface* drawn_cells_sheet;
     uint32_t explosion_ticks;
     int32_t explosion_x;
     int32_t explosion_y;
@@ -50,6 +57,8 @@ public:
     int32_t row_top(int r) const;
     SDL_Surface* row_shape(int r);
     void make_row_shapes();
+    void make_drawn_cells();
+    void draw_cell(int source_x, int source_y, int x, int y);
     SDL_Surface* take_row_shape(int r);
     void give_back_row_shape(SDL_Surface* shape);
     void march_step();

@@ -61,6 +61,8 @@ void shields::destroy(SDL_Surface* mask, int mask_x, int mask_y, SDL_Surface* ta
     }
     Uint32 clear = SDL_MapRGBA(target->format, 0, 0, 0, 0);
     overlap_area area = collision.overlap(mask, mask_x, mask_y, target, target_x, target_y);
+    // One lock for the whole erosion, taken only when a pixel is cleared.
+    surface::pixel_writes writes(target);
     for (int i = 0; i < area.width; ++i) {
         for (int j = 0; j < area.height; ++j) {
             int x = area.left + i;
@@ -69,7 +71,7 @@ void shields::destroy(SDL_Surface* mask, int mask_x, int mask_y, SDL_Surface* ta
             bool mask_solid = solid(mask, x - mask_x, y - mask_y);
             bool target_solid = solid(target, x - target_x, y - target_y);
             if (mask_solid && target_solid) {
-                surface.set_pixel(target, x - target_x, y - target_y, clear);
+                writes.set_pixel(x - target_x, y - target_y, clear);
             }
         }
     }

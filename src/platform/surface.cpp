@@ -84,6 +84,101 @@ int blit(SDL_Surface* src, SDL_Rect* from, SDL_Surface* dst, SDL_Rect* to) {
     return result;
 }
 
+// The layout in which an opaque pixel of an image with alpha draws its exact colour.
+bool in_screen_layout(const SDL_PixelFormat* f) {
+    const SDL_Surface* screen = SDL_GetVideoSurface();
+    if (screen == nullptr) {
+        return false;
+    }
+    const SDL_PixelFormat* s = screen->format;
+    return f->BytesPerPixel == 4 && s->BytesPerPixel == 4 && f->Rmask == s->Rmask &&
+           f->Gmask == s->Gmask && f->Bmask == s->Bmask;
+}
+
+bool inside(SDL_Surface* s, const SDL_Rect& part) {
+    return part.x >= 0 && part.y >= 0 && part.w > 0 && part.h > 0 && part.x + part.w <= s->w &&
+           part.y + part.h <= s->h;
+}
+
+// A 32-bit surface in the screen's colour layout without alpha.
+SDL_Surface* create_like_screen(int w, int h) {
+    const SDL_PixelFormat* s = SDL_GetVideoSurface()->format;
+    return SDL_CreateRGBSurface(0, w, h, 32, s->Rmask, s->Gmask, s->Bmask, 0);
+}
+
+// Only a blend can draw an alpha between clear and opaque.
+bool all_or_nothing(SDL_Surface* src, const SDL_Rect& part) {
+    for (int y = 0; y < part.h; ++y) {
+        for (int x = 0; x < part.w; ++x) {
+            const uint8_t alpha = surface.get_alpha(src, part.x + x, part.y + y);
+            if (alpha != SDL_ALPHA_TRANSPARENT && alpha != SDL_ALPHA_OPAQUE) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The first colour that no opaque pixel of the part has.
+Uint32 unused_colour(SDL_Surface* src, const SDL_Rect& part, const SDL_PixelFormat* f) {
+    const Uint32 colour_bits = src->format->Rmask | src->format->Gmask | src->format->Bmask;
+    std::set<Uint32> used;
+    for (int y = 0; y < part.h; ++y) {
+        for (int x = 0; x < part.w; ++x) {
+            if (surface.get_alpha(src, part.x + x, part.y + y) != SDL_ALPHA_TRANSPARENT) {
+                used.insert(surface.get_pixel(src, part.x + x, part.y + y) & colour_bits);
+            }
+        }
+    }
+    for (Uint32 c = 0;; ++c) {
+        Uint32 key = SDL_MapRGB(f, Uint8(c >> 16), Uint8(c >> 8), Uint8(c));
+        if (used.count(key) == 0) {
+            return key;
+        }
+    }
+}
+
+// Alike in every colour. The byte that the screen's layout leaves unused is never shown, and
+// the libraries fill it differently: over a cleared screen classic SDL leaves it zero both
+// ways, while sdl12-compat's blend sets it and its colour-keyed copy clears it.
+bool same_colours(SDL_Surface* a, SDL_Surface* b) {
+    const Uint32 colour_bits = a->format->Rmask | a->format->Gmask | a->format->Bmask;
+    SDL_LockSurface(a);
+    SDL_LockSurface(b);
+    bool same = true;
+    for (int y = 0; y < a->h && same; ++y) {
+        for (int x = 0; x < a->w && same; ++x) {
+            same = ((surface.get_pixel(a, x, y) ^ surface.get_pixel(b, x, y)) & colour_bits) == 0;
+        }
+    }
+    SDL_UnlockSurface(b);
+    SDL_UnlockSurface(a);
+    return same;
+}
+
+// Draws the part and its copy side by side on a background that differs from the key, so
+// that a library which ignores the key, or blends otherwise, shows it.
+bool draws_alike(SDL_Surface* src, const SDL_Rect& part, SDL_Surface* copy, Uint32 key) {
+    SDL_Surface* from_part = create_like_screen(part.w, part.h);
+    SDL_Surface* from_copy = create_like_screen(part.w, part.h);
+    bool alike = false;
+    if (from_part != nullptr && from_copy != nullptr) {
+        const SDL_PixelFormat* f = from_part->format;
+        const Uint32 background = key ^ (f->Rmask | f->Gmask | f->Bmask);
+        SDL_FillRect(from_part, nullptr, background);
+        SDL_FillRect(from_copy, nullptr, background);
+        SDL_Rect from = part;
+        SDL_Rect to = rect_at(0, 0);
+        SDL_Rect copy_to = rect_at(0, 0);
+        alike = SDL_UpperBlit(src, &from, from_part, &to) == 0 &&
+                SDL_UpperBlit(copy, nullptr, from_copy, &copy_to) == 0 &&
+                same_colours(from_part, from_copy);
+    }
+    SDL_FreeSurface(from_part);
+    SDL_FreeSurface(from_copy);
+    return alike;
+}
+
 }  // namespace
 
 void surface::draw(SDL_Surface* src, SDL_Surface* dst, int x, int y) {
@@ -138,9 +233,22 @@ uint32_t surface::get_pixel(SDL_Surface* s, int x, int y) {
 // Locked for the write, as SDL asks of code that writes pixels: where a surface's picture is
 // kept apart from its memory (a browser's canvas), the unlock is what makes the write show.
 void surface::set_pixel(SDL_Surface* s, int x, int y, uint32_t pixel) {
-    SDL_LockSurface(s);
-    store_pixel(s, x, y, pixel);
-    SDL_UnlockSurface(s);
+    pixel_writes writes(s);
+    writes.set_pixel(x, y, pixel);
+}
+
+void surface::pixel_writes::set_pixel(int x, int y, uint32_t pixel) {
+    if (!locked) {
+        SDL_LockSurface(target);
+        locked = true;
+    }
+    store_pixel(target, x, y, pixel);
+}
+
+surface::pixel_writes::~pixel_writes() {
+    if (locked) {
+        SDL_UnlockSurface(target);
+    }
 }
 
 uint8_t surface::get_alpha_any_format(SDL_Surface* s, int x, int y) {
@@ -179,4 +287,41 @@ SDL_Surface* surface::load_sheet(const char* path) {
     }
     SDL_FreeSurface(image);
     return converted;
+}
+
+SDL_Surface* surface::draw_copy(SDL_Surface* src, int w, int h, int src_x, int src_y) {
+#ifdef __EMSCRIPTEN__
+    // The browser's emulation has no colour keys: the trial blit would refuse every copy,
+    // after a console warning.
+    return nullptr;
+#endif
+    SDL_Rect part;
+    part.x = Sint16(src_x);
+    part.y = Sint16(src_y);
+    part.w = Uint16(w);
+    part.h = Uint16(h);
+    if (src == nullptr || (src->flags & SDL_SRCALPHA) == 0 || src->format->Amask == 0 ||
+        (src->flags & SDL_SRCCOLORKEY) != 0 || !in_screen_layout(src->format) ||
+        !inside(src, part)) {
+        return nullptr;
+    }
+    SDL_Surface* copy = create_like_screen(w, h);
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    SDL_LockSurface(src);
+    const bool exact = all_or_nothing(src, part);
+    const Uint32 key = unused_colour(src, part, copy->format);
+    SDL_UnlockSurface(src);
+    // The opaque pixels as the library's own blend writes them, the key everywhere else.
+    SDL_FillRect(copy, nullptr, key);
+    SDL_Rect from = part;
+    SDL_Rect to = rect_at(0, 0);
+    if (!exact || SDL_UpperBlit(src, &from, copy, &to) != 0 ||
+        SDL_SetColorKey(copy, SDL_SRCCOLORKEY | SDL_RLEACCEL, key) != 0 ||
+        !draws_alike(src, part, copy, key)) {
+        SDL_FreeSurface(copy);
+        return nullptr;
+    }
+    return copy;
 }

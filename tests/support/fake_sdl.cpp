@@ -33,6 +33,9 @@ pad resting_pad(const char* name) {
     return pad{name, true, std::vector<Sint16>(6, 0), std::vector<Uint8>(1, SDL_HAT_CENTERED),
                std::vector<Uint8>(17, 0)};
 }
+bool ignore_colour_keys;
+std::vector<SDL_Surface*> locked;
+std::vector<SDL_Surface*> unlocked;
 
 SDL_Surface* library_set_video_mode(int w, int h, int bpp, Uint32 flags) {
     using set_video_mode_fn = SDL_Surface* (*)(int, int, int, Uint32);
@@ -59,6 +62,9 @@ void reset(uint32_t start) {
     pads_open = 0;
     pad_updates = 0;
     pad_queries = 0;
+    ignore_colour_keys = false;
+    locked.clear();
+    unlocked.clear();
 }
 
 }  // namespace fake_sdl
@@ -278,4 +284,30 @@ extern "C" Uint8 SDL_JoystickGetHat(SDL_Joystick* joystick, int hat) {
 extern "C" Uint8 SDL_JoystickGetButton(SDL_Joystick* joystick, int button) {
     fake_sdl::pad* p = held(joystick);
     return p != nullptr ? element<Uint8>(p->buttons, button, 0) : 0;
+}
+
+extern "C" int SDL_SetColorKey(SDL_Surface* surface, Uint32 flag, Uint32 key) {
+    using set_colour_key_fn = int (*)(SDL_Surface*, Uint32, Uint32);
+    static const set_colour_key_fn library =
+        reinterpret_cast<set_colour_key_fn>(dlsym(RTLD_NEXT, "SDL_SetColorKey"));
+    return fake_sdl::ignore_colour_keys ? 0 : library(surface, flag, key);
+}
+
+extern "C" int SDL_LockSurface(SDL_Surface* surface) {
+    using lock_fn = int (*)(SDL_Surface*);
+    static const lock_fn library = reinterpret_cast<lock_fn>(dlsym(RTLD_NEXT, "SDL_LockSurface"));
+    if (on_game_thread()) {
+        fake_sdl::locked.push_back(surface);
+    }
+    return library(surface);
+}
+
+extern "C" void SDL_UnlockSurface(SDL_Surface* surface) {
+    using unlock_fn = void (*)(SDL_Surface*);
+    static const unlock_fn library =
+        reinterpret_cast<unlock_fn>(dlsym(RTLD_NEXT, "SDL_UnlockSurface"));
+    if (on_game_thread()) {
+        fake_sdl::unlocked.push_back(surface);
+    }
+    library(surface);
 }

@@ -1,13 +1,14 @@
-// fake_sdl.h: the clock, the delay, the keyboard, the video answers and the pads, owned by
-// the test. Linked into a test executable, these replace the library's for every call the game
-// makes. No pad is present unless a test adds one, whatever the machine has.
+// fake_sdl.h: the clock, the delay, the keyboard, the video answers, the pads and the
+// surface locks, owned by the test. Linked into a test executable, these replace the library's
+// for every call the game makes. No pad is present unless a test adds one, whatever the machine
+// has.
 // Every symbol the test executables replace, and where:
 //   fake_sdl.cpp:  SDL_GetTicks, SDL_Delay, SDL_GetKeyState, SDL_SetVideoMode, SDL_ListModes,
 //                  SDL_Linked_Version, SDL_GetVideoInfo, SDL_NumJoysticks, SDL_JoystickName,
 //                  SDL_JoystickOpen, SDL_JoystickClose, SDL_JoystickEventState,
 //                  SDL_JoystickUpdate, SDL_JoystickNumAxes, SDL_JoystickNumHats,
 //                  SDL_JoystickNumButtons, SDL_JoystickGetAxis, SDL_JoystickGetHat,
-//                  SDL_JoystickGetButton
+//                  SDL_JoystickGetButton, SDL_SetColorKey, SDL_LockSurface, SDL_UnlockSurface
 //   fake_libc.cpp: rename
 // fake_sdl::reset puts all of them back to their starting state.
 #pragma once
@@ -61,8 +62,17 @@ extern int pads_open;    // opened and not yet closed
 extern int pad_updates;  // SDL_JoystickUpdate calls
 extern int pad_queries;  // every other joystick call, listing and opening included
 
-// Clock at `start`, nothing held, no pad, no delays or video requests recorded, the libraries
-// answer (the C library's seams of fake_libc too).
+// While set, SDL_SetColorKey succeeds and does nothing, as in a library that has no colour
+// keys (a browser's SDL emulation); otherwise the library sets the key.
+extern bool ignore_colour_keys;
+
+// Every surface passed to SDL_LockSurface and SDL_UnlockSurface, in order, by any caller;
+// the library still locks and unlocks them.
+extern std::vector<SDL_Surface*> locked;
+extern std::vector<SDL_Surface*> unlocked;
+
+// Clock at `start`, nothing held, no pad, no delays, video requests or locks recorded, the
+// libraries answer (the C library's seams of fake_libc too).
 void reset(uint32_t start = 0);
 
 // ---- The library's version and desktop ------------------------------------------------------

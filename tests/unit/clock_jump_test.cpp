@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "app/fps.h"
@@ -24,6 +25,11 @@ struct jump_case {
     const char* name;
     int64_t jump_ms;
 };
+
+// Named in the test listing, which would otherwise dump the case's bytes.
+std::ostream& operator<<(std::ostream& out, const jump_case& k) {
+    return out << k.name;
+}
 
 uint32_t longest_wait;
 

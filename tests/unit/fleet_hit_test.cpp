@@ -1,6 +1,7 @@
 // fleet_hit_test.cpp: the player's shot against the formation, pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,11 @@ struct hit_case {
     int killed_column;  // -1 when nothing is hit
     int killed_row;
 };
+
+// Named in the test listing, which would otherwise dump the case's bytes.
+std::ostream& operator<<(std::ostream& out, const hit_case& k) {
+    return out << k.name;
+}
 
 class fleet_kill_check : public testing::TestWithParam<hit_case> {};
 

@@ -2,6 +2,7 @@
 // bunker erosion, the new wave and the invasion.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,16 @@ struct position {
 }  // namespace
 
 struct timing_case {
+    const char* name;
     float speed;
     uint32_t last_step;
     uint32_t first_due;  // the smallest elapsed time that takes a step
 };
+
+// Named in the test listing, which would otherwise dump the case's bytes.
+std::ostream& operator<<(std::ostream& out, const timing_case& k) {
+    return out << k.name;
+}
 
 class fleet_step_timing : public testing::TestWithParam<timing_case> {};
 
@@ -51,17 +58,19 @@ TEST_P(fleet_step_timing, a_step_needs_strictly_more_than_1000_over_speed_ms) {
 
 INSTANTIATE_TEST_SUITE_P(
     speeds, fleet_step_timing,
-    testing::Values(timing_case{0.92727273f, 5000, 1079},  // 55 alive: more than 1078.43
-                    timing_case{0.94074076f, 5000, 1063},  // 54 alive: more than 1062.99
-                    timing_case{1.0f, 5000, 1001},         // 50 alive: exactly 1000 is not enough
-                    timing_case{1.2f, 5000, 834}, timing_case{40.2f, 5000, 25},
-                    // The step falls due after the clock wraps at 2^32.
-                    timing_case{0.92727273f, 0xFFFFFE00u, 1079},
-                    timing_case{1.0f, 0xFFFFFFFFu, 1001}),
-    [](const testing::TestParamInfo<timing_case>& info) {
-        return "due_at_" + std::to_string(info.param.first_due) + "_ms_case" +
-               std::to_string(info.index);
-    });
+    testing::Values(
+        // 55 alive: more than 1078.43.
+        timing_case{"full_formation_due_at_1079_ms", 0.92727273f, 5000, 1079},
+        // 54 alive: more than 1062.99.
+        timing_case{"one_shot_due_at_1063_ms", 0.94074076f, 5000, 1063},
+        // 50 alive: exactly 1000 is not enough.
+        timing_case{"speed_1_due_at_1001_ms", 1.0f, 5000, 1001},
+        timing_case{"speed_1_2_due_at_834_ms", 1.2f, 5000, 834},
+        timing_case{"last_invader_due_at_25_ms", 40.2f, 5000, 25},
+        // The step falls due after the clock wraps at 2^32.
+        timing_case{"full_formation_across_the_clock_wrap", 0.92727273f, 0xFFFFFE00u, 1079},
+        timing_case{"speed_1_across_the_clock_wrap", 1.0f, 0xFFFFFFFFu, 1001}),
+    [](const testing::TestParamInfo<timing_case>& info) { return std::string(info.param.name); });
 
 TEST(fleet_march, a_step_toggles_the_frame_and_cycles_the_march_sounds) {
     set_up();
@@ -120,6 +129,7 @@ TEST(fleet_march, worked_example_on_a_400_px_screen) {
 }
 
 struct turn_case {
+    const char* name;
     std::vector<int> dead_columns;
     int screen_width;
     float start_x;
@@ -127,6 +137,10 @@ struct turn_case {
     int steps_to_turn;
     float snapped_x;
 };
+
+std::ostream& operator<<(std::ostream& out, const turn_case& k) {
+    return out << k.name;
+}
 
 class fleet_turns : public testing::TestWithParam<turn_case> {};
 
@@ -156,21 +170,29 @@ INSTANTIATE_TEST_SUITE_P(
     edges, fleet_turns,
     testing::Values(
         // Columns 0 to 2 shot away (L = 3): -88 + 90 > 0 goes on, -96 turns and snaps to -90.
-        turn_case{{0, 1, 2}, 400, 0.0f, 1, 12, -90.0f},
+        turn_case{"left_edge_after_three_columns_gone", {0, 1, 2}, 400, 0.0f, 1, 12, -90.0f},
         // Columns 8 to 10 shot away (R = 7): 160 + 240 touches 400 exactly and turns.
-        turn_case{{8, 9, 10}, 400, 0.0f, 0, 20, 160.0f},
+        turn_case{"right_edge_touched_exactly", {8, 9, 10}, 400, 0.0f, 0, 20, 160.0f},
         // Touching the left edge exactly turns as well.
-        turn_case{{}, 400, 16.0f, 1, 2, 0.0f},
+        turn_case{"left_edge_touched_exactly", {}, 400, 16.0f, 1, 2, 0.0f},
         // One column in the middle; both edges follow it.
-        turn_case{{0, 1, 2, 3, 4, 6, 7, 8, 9, 10}, 400, 0.0f, 0, 28, 220.0f},
-        turn_case{{0, 1, 2, 3, 4, 6, 7, 8, 9, 10}, 400, 0.0f, 1, 19, -150.0f},
+        turn_case{"middle_column_alone_at_the_right",
+                  {0, 1, 2, 3, 4, 6, 7, 8, 9, 10},
+                  400,
+                  0.0f,
+                  0,
+                  28,
+                  220.0f},
+        turn_case{"middle_column_alone_at_the_left",
+                  {0, 1, 2, 3, 4, 6, 7, 8, 9, 10},
+                  400,
+                  0.0f,
+                  1,
+                  19,
+                  -150.0f},
         // The march spans the whole display surface on a wider screen.
-        turn_case{{}, 640, 0.0f, 0, 39, 310.0f}),
-    [](const testing::TestParamInfo<turn_case>& info) {
-        std::string snap = std::to_string(int(info.param.snapped_x));
-        return "snap_" + (snap[0] == '-' ? "minus_" + snap.substr(1) : snap) + "_width_" +
-               std::to_string(info.param.screen_width);
-    });
+        turn_case{"wider_screen", {}, 640, 0.0f, 0, 39, 310.0f}),
+    [](const testing::TestParamInfo<turn_case>& info) { return std::string(info.param.name); });
 
 TEST(fleet_march, a_column_emptied_by_a_hit_stops_counting_at_the_next_step) {
     set_up();
@@ -290,12 +312,17 @@ TEST(fleet_new_wave, shooting_the_last_invader_starts_the_next_wave_in_the_same_
 // same pair of columns 3m and 3m + 1: bunker x 0 to 15 under the first, 29 to 43 under the
 // second.
 struct erosion_case {
+    const char* name;
     uint8_t frame;
     float y;
     std::vector<int> dead_columns;
     std::vector<int> cleared_x;  // bunker x of the cleared pixels in each cleared row
     int cleared_rows;            // the top rows of the bunker that lose those pixels
 };
+
+std::ostream& operator<<(std::ostream& out, const erosion_case& k) {
+    return out << k.name;
+}
 
 class fleet_erosion : public testing::TestWithParam<erosion_case> {};
 
@@ -346,16 +373,20 @@ std::vector<int> join(std::vector<int> a, const std::vector<int>& b) {
 
 INSTANTIATE_TEST_SUITE_P(
     outlines, fleet_erosion,
-    testing::Values(erosion_case{0, 100.0f, {}, join(range(0, 15), range(29, 43)), 1},
-                    erosion_case{0, 100.0f, {0, 3, 6, 9}, range(29, 43), 1},
-                    erosion_case{0, 100.0f, {1, 4, 7, 10}, range(0, 15), 1},
-                    erosion_case{0, 99.0f, {}, {}, 0},
-                    // Frame 1's outline ends at +9: nothing reaches y 220.
-                    erosion_case{1, 100.0f, {}, {}, 0},
-                    // Row 4 is drawn from the lower band now, but its outline stays the upper
-                    // band's: two rows of the bunker go, not all that the full cell covers.
-                    erosion_case{0, 101.0f, {}, join(range(0, 15), range(29, 43)), 2}),
-    [](const testing::TestParamInfo<erosion_case>& info) {
-        return "case" + std::to_string(info.index) + "_frame" + std::to_string(info.param.frame) +
-               "_y" + std::to_string(int(info.param.y));
-    });
+    testing::Values(
+        erosion_case{
+            "both_columns_reach_the_top_row", 0, 100.0f, {}, join(range(0, 15), range(29, 43)), 1},
+        erosion_case{"first_columns_dead", 0, 100.0f, {0, 3, 6, 9}, range(29, 43), 1},
+        erosion_case{"second_columns_dead", 0, 100.0f, {1, 4, 7, 10}, range(0, 15), 1},
+        erosion_case{"one_pixel_above_the_bunkers", 0, 99.0f, {}, {}, 0},
+        // Frame 1's outline ends at +9: nothing reaches y 220.
+        erosion_case{"frame_1_ends_above_the_bunkers", 1, 100.0f, {}, {}, 0},
+        // Row 4 is drawn from the lower band now, but its outline stays the upper band's: two
+        // rows of the bunker go, not all that the full cell covers.
+        erosion_case{"lower_band_keeps_the_upper_outline",
+                     0,
+                     101.0f,
+                     {},
+                     join(range(0, 15), range(29, 43)),
+                     2}),
+    [](const testing::TestParamInfo<erosion_case>& info) { return std::string(info.param.name); });

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,10 +108,16 @@ TEST(fleet_init, missing_assets_are_named_and_nothing_crashes_afterwards) {
 }
 
 struct band_case {
+    const char* name;
     float y;
     int frame;
     int lower_from_row;  // first row drawn from the lower band; 5 when none is
 };
+
+// Named in the test listing, which would otherwise dump the case's bytes.
+std::ostream& operator<<(std::ostream& out, const band_case& k) {
+    return out << k.name;
+}
 
 class fleet_draw_bands : public testing::TestWithParam<band_case> {};
 
@@ -136,16 +143,15 @@ TEST_P(fleet_draw_bands, each_row_comes_from_its_kind_frame_and_band) {
 }
 
 INSTANTIATE_TEST_SUITE_P(row_tops, fleet_draw_bands,
-                         testing::Values(band_case{25.0f, 0, 5}, band_case{25.0f, 1, 5},
-                                         band_case{100.0f, 0, 5},  // row 4 top at 200
-                                         band_case{101.0f, 1, 4},  // row 4 top at 201
-                                         band_case{100.5f, 0, 4},  // 200.5 is below the line
-                                         band_case{109.0f, 0, 4},  // after the seventh drop
-                                         band_case{176.0f, 1, 1}),
+                         testing::Values(band_case{"start_frame_0", 25.0f, 0, 5},
+                                         band_case{"start_frame_1", 25.0f, 1, 5},
+                                         band_case{"row_4_top_at_200", 100.0f, 0, 5},
+                                         band_case{"row_4_top_at_201", 101.0f, 1, 4},
+                                         band_case{"row_4_top_at_200_5", 100.5f, 0, 4},
+                                         band_case{"after_the_seventh_drop", 109.0f, 0, 4},
+                                         band_case{"rows_1_to_4_below_the_line", 176.0f, 1, 1}),
                          [](const testing::TestParamInfo<band_case>& info) {
-                             return "case_" + std::to_string(info.index) + "_y" +
-                                    std::to_string(int(info.param.y)) + "_frame" +
-                                    std::to_string(info.param.frame);
+                             return std::string(info.param.name);
                          });
 
 TEST(fleet_draw, dead_invaders_leave_gaps_and_positions_truncate) {
@@ -171,12 +177,17 @@ TEST(fleet_draw, dead_invaders_leave_gaps_and_positions_truncate) {
 }
 
 struct explosion_case {
+    const char* name;
     int32_t y;
     uint32_t hit_at;
     uint32_t elapsed;
     bool shown;
     int sheet_row;
 };
+
+std::ostream& operator<<(std::ostream& out, const explosion_case& k) {
+    return out << k.name;
+}
 
 class fleet_draw_explosion : public testing::TestWithParam<explosion_case> {};
 
@@ -196,20 +207,20 @@ TEST_P(fleet_draw_explosion, shows_for_250_ms_from_the_band_of_its_y) {
     EXPECT_EQ(screen_rgb(174, k.y + 24), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(window_and_band, fleet_draw_explosion,
-                         testing::Values(explosion_case{200, 5000, 0, true, 0},
-                                         explosion_case{201, 5000, 0, true, 3},
-                                         explosion_case{100, 5000, 249, true, 0},
-                                         explosion_case{100, 5000, 250, false, 0},
-                                         explosion_case{230, 5000, 1000, false, 3},
-                                         // The clock wraps between the hit and the draw.
-                                         explosion_case{100, 0xFFFFFF80u, 0xC0, true, 0},
-                                         explosion_case{100, 0xFFFFFF80u, 0x100, false, 0}),
-                         [](const testing::TestParamInfo<explosion_case>& info) {
-                             return "y" + std::to_string(info.param.y) + "_after_" +
-                                    std::to_string(info.param.elapsed) + "_ms_" +
-                                    std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    window_and_band, fleet_draw_explosion,
+    testing::Values(explosion_case{"upper_band_at_y_200", 200, 5000, 0, true, 0},
+                    explosion_case{"lower_band_at_y_201", 201, 5000, 0, true, 3},
+                    explosion_case{"still_shown_at_249_ms", 100, 5000, 249, true, 0},
+                    explosion_case{"gone_at_250_ms", 100, 5000, 250, false, 0},
+                    explosion_case{"lower_band_gone_after_a_second", 230, 5000, 1000, false, 3},
+                    // The clock wraps between the hit and the draw.
+                    explosion_case{"shown_across_the_clock_wrap", 100, 0xFFFFFF80u, 0xC0, true, 0},
+                    explosion_case{"gone_across_the_clock_wrap", 100, 0xFFFFFF80u, 0x100, false,
+                                   0}),
+    [](const testing::TestParamInfo<explosion_case>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(fleet_draw, a_missing_sheet_reports_one_blit_error_per_copy) {
     test_support::open_screen();
@@ -279,6 +290,7 @@ TEST(fleet_fire, draws_a_new_delay_from_500_to_1199_each_time) {
 }
 
 struct start_case {
+    const char* name;
     float x;
     float y;
     int column;
@@ -286,6 +298,10 @@ struct start_case {
     int32_t bullet_x;
     int32_t bullet_y;
 };
+
+std::ostream& operator<<(std::ostream& out, const start_case& k) {
+    return out << k.name;
+}
 
 class fleet_fire_start : public testing::TestWithParam<start_case> {};
 
@@ -311,19 +327,18 @@ TEST_P(fleet_fire_start, from_the_lowest_live_invader_of_the_only_live_column) {
     EXPECT_EQ(fleet_bullet.tail->y, k.bullet_y);
 }
 
-INSTANTIATE_TEST_SUITE_P(positions, fleet_fire_start,
-                         testing::Values(start_case{0.0f, 25.0f, 3, {}, 102, 150},
-                                         start_case{0.75f, 25.0f, 3, {}, 102, 150},
-                                         start_case{0.0f, 25.0f, 3, {4}, 102, 125},
-                                         start_case{0.0f, 25.0f, 3, {1, 3, 4}, 102, 100},
-                                         start_case{0.0f, 25.0f, 0, {1, 2, 3, 4}, 12, 50},
-                                         start_case{200.0f, 73.5f, 10, {}, 512, 198},
-                                         // Truncation goes toward zero: -8.5 becomes -8, not -9.
-                                         start_case{-20.5f, 25.0f, 0, {}, -8, 150}),
-                         [](const testing::TestParamInfo<start_case>& info) {
-                             return "column" + std::to_string(info.param.column) + "_case" +
-                                    std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    positions, fleet_fire_start,
+    testing::Values(start_case{"full_column", 0.0f, 25.0f, 3, {}, 102, 150},
+                    start_case{"fraction_of_x_dropped", 0.75f, 25.0f, 3, {}, 102, 150},
+                    start_case{"row_4_dead", 0.0f, 25.0f, 3, {4}, 102, 125},
+                    start_case{"row_2_lowest_alive", 0.0f, 25.0f, 3, {1, 3, 4}, 102, 100},
+                    start_case{"row_0_alone", 0.0f, 25.0f, 0, {1, 2, 3, 4}, 12, 50},
+                    start_case{"last_column_further_down", 200.0f, 73.5f, 10, {}, 512, 198},
+                    // Truncation goes toward zero: -8.5 becomes -8, not -9.
+                    start_case{
+                        "left_of_the_screen_truncates_toward_zero", -20.5f, 25.0f, 0, {}, -8, 150}),
+    [](const testing::TestParamInfo<start_case>& info) { return std::string(info.param.name); });
 
 TEST(fleet_fire, only_live_columns_fire) {
     set_up();

@@ -1,6 +1,7 @@
 // sheet_test.cpp: images kept in the screen's layout test as loaded and draw the file's exact
 // colours (the loaded ones can be one step off where they overlap brighter pixels); the alpha read
-// agrees with SDL in every pixel layout; the invaders' kept outlines equal fresh ones.
+// agrees with SDL in every pixel layout; draw copies draw exactly as what they copy; the
+// invaders' kept outlines equal fresh ones.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -37,6 +38,17 @@ std::vector<uint32_t> decomposed(SDL_Surface* s) {
             Uint8 r, g, b, a;
             SDL_GetRGBA(surface.get_pixel(s, x, y), s->format, &r, &g, &b, &a);
             colours.push_back(uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a);
+        }
+    }
+    return colours;
+}
+
+// The colours of the screen's top-left w x h pixels, row by row.
+std::vector<uint32_t> screen_colours(int w, int h) {
+    std::vector<uint32_t> colours;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            colours.push_back(screen_rgb(x, y));
         }
     }
     return colours;
@@ -171,19 +183,9 @@ TEST(surface_load_sheet, an_opaque_pixel_over_a_brighter_one_is_exact_only_in_th
     for (SDL_Surface* burst : {loaded, sheet}) {
         SDL_FillRect(screen, nullptr, 0);
         surface.draw(bunker, screen, 0, 0);
-        under.clear();
-        for (int y = 0; y < loaded->h; ++y) {
-            for (int x = 0; x < loaded->w; ++x) {
-                under.push_back(screen_rgb(x, y));
-            }
-        }
+        under = screen_colours(loaded->w, loaded->h);
         surface.draw(burst, screen, 0, 0);
-        std::vector<uint32_t>& drawn = burst == loaded ? from_loaded : from_sheet;
-        for (int y = 0; y < loaded->h; ++y) {
-            for (int x = 0; x < loaded->w; ++x) {
-                drawn.push_back(screen_rgb(x, y));
-            }
-        }
+        (burst == loaded ? from_loaded : from_sheet) = screen_colours(loaded->w, loaded->h);
     }
 
     int brighter_below = 0;
@@ -281,6 +283,161 @@ TEST(surface_load_sheet, a_missing_file_is_named_once_and_gives_null) {
     EXPECT_EQ(first, nullptr);
     EXPECT_EQ(again, nullptr);
     EXPECT_EQ(count_lines(printed, "WARNING: Unable to load image IMG/none.png"), 1) << printed;
+}
+
+// ---- draw copies ---------------------------------------------------------------------------
+
+// A background whose every pixel differs from its neighbours, so that a pixel drawn where it
+// should not be, or left out, shows.
+void paint_pattern(SDL_Surface* screen) {
+    static test_support::surface_holder pattern;
+    if (pattern == nullptr || pattern->w != screen->w || pattern->h != screen->h) {
+        pattern.reset(make_opaque(screen->w, screen->h, 0));
+        for (int y = 0; y < screen->h; ++y) {
+            for (int x = 0; x < screen->w; ++x) {
+                put_rgba(pattern.get(), x, y,
+                         uint32_t(x * 5 % 256) << 24 | uint32_t(y * 3 % 256) << 16 |
+                             uint32_t((x ^ y) % 256) << 8 | 0xFF);
+            }
+        }
+    }
+    surface.draw(pattern.get(), screen, 0, 0);
+}
+
+// A w x h image with alpha in the screen's layout, every pixel rgba (0xRRGGBBAA).
+SDL_Surface* make_screen_rgba(int w, int h, uint32_t rgba) {
+    SDL_Surface* loaded = make_rgba(w, h, rgba);
+    SDL_Surface* converted = SDL_DisplayFormatAlpha(loaded);
+    SDL_FreeSurface(loaded);
+    return converted;
+}
+
+struct placement {
+    const char* name;
+    int x, y;
+    bool pattern;  // false: the cleared screen the fleet draws on
+};
+
+const placement placements[] = {
+    {"inside, on the cleared screen", 7, 3, false},
+    {"inside, on a pattern", 40, 30, true},
+    {"cut at the top left", -10, -5, true},
+    {"cut at the bottom right", 390, 290, true},
+};
+
+// The screen's colours after drawing the part, and after drawing the copy, for each
+// placement. The byte that the screen's layout leaves unused is not shown, and the libraries
+// fill it differently.
+void expect_copy_draws_as_part(SDL_Surface* image, SDL_Rect part, SDL_Surface* copy) {
+    SDL_Surface* screen = sdl.screen;
+    for (const placement& p : placements) {
+        SCOPED_TRACE(p.name);
+        std::vector<uint32_t> drawn[2];
+        for (int way = 0; way < 2; ++way) {
+            if (p.pattern) {
+                paint_pattern(screen);
+            } else {
+                SDL_FillRect(screen, nullptr, 0);
+            }
+            if (way == 0) {
+                surface.draw_partial(image, part.w, part.h, part.x, part.y, screen, p.x, p.y);
+            } else {
+                surface.draw_partial(copy, part.w, part.h, 0, 0, screen, p.x, p.y);
+            }
+            drawn[way] = screen_colours(screen->w, screen->h);
+        }
+        EXPECT_EQ(drawn[1], drawn[0]);
+    }
+}
+
+TEST(surface_draw_copy, every_cell_of_the_sheets_draws_exactly_as_the_cell) {
+    open_screen();
+    for (const char* path : {"IMG/VX-Sprites.png", "IMG/Shield.png", "IMG/VX-UFO.png"}) {
+        SDL_Surface* image = surface.load_sheet(path);
+        ASSERT_NE(image, nullptr) << path;
+        const int cell = std::min(25, std::min(image->w, image->h));
+        for (int y = 0; y + cell <= image->h; y += cell) {
+            for (int x = 0; x + cell <= image->w; x += cell) {
+                SCOPED_TRACE(testing::Message() << path << " cell " << x << "," << y);
+                SDL_Surface* copy = surface.draw_copy(image, cell, cell, x, y);
+                ASSERT_NE(copy, nullptr) << "the staged art is opaque or clear";
+                expect_copy_draws_as_part(
+                    image, SDL_Rect{Sint16(x), Sint16(y), Uint16(cell), Uint16(cell)}, copy);
+                SDL_FreeSurface(copy);
+            }
+        }
+        SDL_FreeSurface(image);
+    }
+}
+
+// Black, the first colour tried as the key, is one of the part's own colours here.
+TEST(surface_draw_copy, finds_a_key_that_no_opaque_pixel_has) {
+    SDL_Surface* screen = open_screen();
+    SDL_Surface* image = make_screen_rgba(9, 7, 0x00000000);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->format->Rmask, screen->format->Rmask);
+    for (int x = 0; x < 9; ++x) {
+        put_rgba(image, x, 2, 0x000000FF);
+        put_rgba(image, x, 4, uint32_t(x) << 8 | 0xFF);  // 0x000001, 0x000002, ...
+    }
+    SDL_Surface* copy = surface.draw_copy(image, 9, 7, 0, 0);
+    ASSERT_NE(copy, nullptr);
+    expect_copy_draws_as_part(image, SDL_Rect{0, 0, 9, 7}, copy);
+    SDL_FreeSurface(copy);
+    SDL_FreeSurface(image);
+}
+
+// Every case starts from an image that gets a copy, and spoils one thing.
+struct refusal_case {
+    const char* name;
+    void (*spoil)(SDL_Surface*& image, SDL_Rect& part);
+};
+
+const refusal_case refusals[] = {
+    {"nothing spoilt: a copy", [](SDL_Surface*&, SDL_Rect&) {}},
+    {"a pixel half transparent",
+     [](SDL_Surface*& image, SDL_Rect&) { put_rgba(image, 3, 2, 0x40C08080); }},
+    {"blending switched off", [](SDL_Surface*& image, SDL_Rect&) { SDL_SetAlpha(image, 0, 0); }},
+    {"not in the screen's layout",
+     [](SDL_Surface*& image, SDL_Rect&) {
+         SDL_FreeSurface(image);
+         image = make_rgba(10, 8, 0x336699FF);
+     }},
+    {"no alpha channel",
+     [](SDL_Surface*& image, SDL_Rect&) {
+         SDL_Surface* opaque = SDL_DisplayFormat(image);
+         SDL_FreeSurface(image);
+         image = opaque;
+     }},
+    {"the part reaches past the right edge", [](SDL_Surface*&, SDL_Rect& part) { part.x = 4; }},
+    {"the part starts above the image", [](SDL_Surface*&, SDL_Rect& part) { part.y = -1; }},
+    {"no image",
+     [](SDL_Surface*& image, SDL_Rect&) {
+         SDL_FreeSurface(image);
+         image = nullptr;
+     }},
+    {"a library without colour keys",
+     [](SDL_Surface*&, SDL_Rect&) { fake_sdl::ignore_colour_keys = true; }},
+};
+
+TEST(surface_draw_copy, is_null_where_the_copy_could_not_draw_exactly) {
+    open_screen();
+    for (const refusal_case& k : refusals) {
+        SCOPED_TRACE(k.name);
+        fake_sdl::reset();
+        SDL_Surface* image = make_screen_rgba(10, 8, 0x00000000);
+        ASSERT_NE(image, nullptr);
+        for (int x = 2; x < 8; ++x) {
+            put_rgba(image, x, 2, 0xC08040FF);
+        }
+        SDL_Rect part{0, 0, 8, 6};
+        k.spoil(image, part);
+        SDL_Surface* copy = surface.draw_copy(image, part.w, part.h, part.x, part.y);
+        EXPECT_EQ(copy != nullptr, k.spoil == refusals[0].spoil);
+        SDL_FreeSurface(copy);
+        SDL_FreeSurface(image);
+    }
+    fake_sdl::reset();
 }
 
 // ---- the invaders' kept outlines ----------------------------------------------------------
@@ -415,6 +572,58 @@ TEST(fleet_row_shapes, kept_outlines_hit_and_erode_exactly_as_fresh_ones) {
     EXPECT_GT(misses, 50);
 }
 
+// The fixture's sheet in the screen's layout, where every cell gets a draw copy.
+void use_sheet_in_screen_layout(test_support::surface_holder& holder) {
+    holder.reset(SDL_DisplayFormatAlpha(invaders.sprites));
+    ASSERT_NE(holder.get(), nullptr);
+    invaders.sprites = holder.get();
+}
+
+TEST(fleet_drawn_cells, draw_the_formation_and_the_burst_exactly_as_the_sheet) {
+    struct draw_case {
+        const char* name;
+        uint8_t frame;
+        float y;
+        int32_t explosion_y;
+    };
+    const draw_case cases[] = {
+        {"frame 0, upper band", 0, 25.0f, 100},
+        {"frame 1, upper band", 1, 25.0f, 100},
+        {"frame 0, rows in the lower band", 0, 120.0f, 230},
+        {"frame 1, rows in the lower band", 1, 120.0f, 230},
+    };
+    for (const draw_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        fleet_fixture::set_up();
+        test_support::surface_holder sheet;
+        use_sheet_in_screen_layout(sheet);
+        invaders.make_drawn_cells();
+        for (auto& of_row : invaders.drawn_cells) {
+            for (SDL_Surface* copy : of_row) {
+                ASSERT_NE(copy, nullptr);
+            }
+        }
+        invaders.frame = k.frame;
+        invaders.y = k.y;
+        invaders.x = 17.0f;
+        fleet_fixture::cell(4, 2) = 0;
+        invaders.explosion_ticks = SDL_GetTicks();
+        invaders.explosion_x = 137;
+        invaders.explosion_y = k.explosion_y;
+
+        std::vector<uint32_t> drawn[2];
+        for (int way = 0; way < 2; ++way) {
+            invaders.drawn_cells_sheet = way == 0 ? nullptr : invaders.sprites;
+            SDL_FillRect(sdl.screen, nullptr, 0);
+            invaders.draw();
+            drawn[way] = screen_colours(sdl.screen->w, sdl.screen->h);
+        }
+        EXPECT_EQ(drawn[1], drawn[0]);
+        invaders.sprites = nullptr;
+        invaders.make_drawn_cells();  // lets the copies go
+    }
+}
+
 TEST(fleet_init, keeps_the_outlines_of_the_sheet_it_loaded) {
     open_screen();
     fake_sdl::reset(100);
@@ -428,6 +637,13 @@ TEST(fleet_init, keeps_the_outlines_of_the_sheet_it_loaded) {
         }
     }
     EXPECT_EQ(invaders.sprites->format->Rmask, sdl.screen->format->Rmask);
+    // Every cell is drawn from its copy, on both libraries.
+    EXPECT_EQ(invaders.drawn_cells_sheet, invaders.sprites);
+    for (auto& of_row : invaders.drawn_cells) {
+        for (SDL_Surface* copy : of_row) {
+            EXPECT_NE(copy, nullptr);
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fake_sdl.h"
 #include "game/shields.h"
@@ -230,7 +231,14 @@ TEST_F(shields_test, destroy_clears_only_solid_pixels_under_solid_mask_pixels) {
             }
         }
 
+        fake_sdl::locked.clear();
+        fake_sdl::unlocked.clear();
         shields.destroy(mask, c.mask_x, c.mask_y, target, c.target_x, c.target_y);
+        // One lock for the whole erosion (a browser copies the surface at every unlock), and
+        // none where nothing is cleared.
+        const std::vector<SDL_Surface*> once(c.changes ? 1 : 0, target);
+        EXPECT_EQ(fake_sdl::locked, once);
+        EXPECT_EQ(fake_sdl::unlocked, once);
 
         int cleared = 0;
         for (int y = 0; y < 10; ++y) {
