@@ -89,3 +89,32 @@ find_sprite() {
   [[ "$found" =~ ^0\ @\ ([0-9]+),0 ]] && echo "${BASH_REMATCH[1]}"
   return 0
 }
+
+# The base at the right bound (x 373) fires up the column x 385. On a slow machine the march
+# or a falling bullet may stand in that column for a while, so this waits until x 384 to 386
+# are dark from y 30 to 258, and fails after about ten seconds.
+wait_shot_column_clear() {
+  local _
+  for _ in $(seq 30); do
+    screenshot "$work/column.png"
+    (($(count_lit "$work/column.png" 384 30 3 229) == 0)) && return 0
+    sleep 0.2
+  done
+  fail "something stays in the shot's column before firing"
+}
+
+# Screenshots for about two seconds until a lone lit 1 x 5 run stands in the column x 385
+# (nothing beside it), which is the base's shot; true when one was seen.
+shot_seen_in_column() {
+  local i
+  for i in $(seq 12); do
+    screenshot "$work/fire_$i.png"
+    if (($(count_lit "$work/fire_$i.png" 385 30 1 229) == 5)) \
+      && (($(count_lit "$work/fire_$i.png" 384 30 1 229) == 0)) \
+      && (($(count_lit "$work/fire_$i.png" 386 30 1 229) == 0)); then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}

@@ -93,22 +93,11 @@ screenshot "$work/start.png"
 # The hat (the d-pad) walks the base to the right bound of a 400 px field.
 walk_until "$ev_abs $abs_hat0x 1" "x == 373" "$ev_abs $abs_hat0x 0"
 
-# Firing: the shot flies up the column x 385, which no invader and no invader bullet can
-# reach this early, so a lit 1 x 5 column there is the base's shot.
-screenshot "$work/before_fire.png"
-(($(count_lit "$work/before_fire.png" 384 30 3 229) == 0)) || fail "something is in the shot's column before firing"
+# Firing: the shot flies up the column x 385.
+wait_shot_column_clear
 send "$ev_key $btn_south 1"
 seen=""
-for i in $(seq 12); do
-  screenshot "$work/fire_$i.png"
-  if (($(count_lit "$work/fire_$i.png" 385 30 1 229) == 5)) \
-    && (($(count_lit "$work/fire_$i.png" 384 30 1 229) == 0)) \
-    && (($(count_lit "$work/fire_$i.png" 386 30 1 229) == 0)); then
-    seen=$i
-    break
-  fi
-  sleep 0.1
-done
+shot_seen_in_column && seen=1
 send "$ev_key $btn_south 0"
 [[ -n "$seen" ]] || fail "no shot flew up from the base at x 373 while the button was held"
 

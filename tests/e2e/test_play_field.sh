@@ -80,31 +80,11 @@ shot=$work/bound.png
 x=$(find_sprite "$shot" 261 "$base_cell")
 [[ "$x" == 373 ]] || fail "holding right leaves the base at x ${x:-none}, expected 373"
 
-# Firing: the shot flies up the column x 385, so a lit 1 x 5 column there, with nothing
-# beside it, is the base's shot. On a slow machine the walk takes long enough for the march
-# or a falling bullet to cross that column, so wait until it is clear before firing.
-clear=""
-for _ in $(seq 30); do
-  screenshot "$work/clear.png"
-  if (($(count_lit "$work/clear.png" 384 30 3 229) == 0)); then
-    clear=1
-    break
-  fi
-  sleep 0.2
-done
-[[ -n "$clear" ]] || fail "something stays in the shot's column before firing"
+# Firing: the shot flies up the column x 385.
+wait_shot_column_clear
 xdotool keydown space
 seen=""
-for i in $(seq 12); do
-  screenshot "$work/fire_$i.png"
-  if (($(count_lit "$work/fire_$i.png" 385 30 1 229) == 5)) \
-    && (($(count_lit "$work/fire_$i.png" 384 30 1 229) == 0)) \
-    && (($(count_lit "$work/fire_$i.png" 386 30 1 229) == 0)); then
-    seen=$i
-    break
-  fi
-  sleep 0.1
-done
+shot_seen_in_column && seen=1
 xdotool keyup space
 [[ -n "$seen" ]] || fail "no shot flew up from the base at x 373 while space was held"
 
