@@ -25,12 +25,13 @@ play_packages=(
   libpng-dev fonts-dejavu-core
 )
 # llvm brings llvm-symbolizer, which names the functions in sanitizer reports; debootstrap
-# builds the Debian 13 root of the CI; emscripten, chromium and nodejs serve the web tests.
+# builds the Debian 13 root of the CI; emscripten, chromium and nodejs serve the web tests;
+# fonttools subsets the web page's font.
 test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick xxd
   clang libclang-rt-dev llvm clang-format cppcheck valgrind
-  debootstrap emscripten chromium nodejs python3
+  debootstrap emscripten chromium nodejs python3 fonttools
 )
 
 packages=("${play_packages[@]}")
