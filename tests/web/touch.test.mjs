@@ -82,7 +82,8 @@ test('on a phone three thumb-sized buttons lie beside the field, and they play a
   for (const [width, height] of [[390, 844], [844, 390]]) {
     const name = `${width} x ${height}`;
     const p = await phone(width, height);
-    // The first tap starts the game and opens the sound.
+    // The start screen names the buttons; the first tap starts the game and opens the sound.
+    assert.match(await p.evaluate(`document.getElementById('screen').innerText`), /Touch: hold .* FIRE to fire/, name);
     await touch(p, 'touchStart', [{ x: width / 2, y: height / 2 }]);
     await touch(p, 'touchEnd', []);
     assert.ok(await p.first_frame(), `${name}: the tap did not start the game`);
