@@ -74,7 +74,7 @@ test('after one visit the page plays with the server gone', async () => {
     assert.ok(await until_ready(p));
     // The service worker fills its cache on its own clock, so the page's runs freely meanwhile.
     await p.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
-    const cached = `navigator.serviceWorker.ready.then(() => caches.keys()).then((names) =>
+    const cached = `caches.keys().then((names) =>
       Promise.all(names.map((name) => caches.open(name).then((cache) => cache.keys()))))
       .then((lists) => lists.flat().length)`;
     let entries = 0;
@@ -84,10 +84,15 @@ test('after one visit the page plays with the server gone', async () => {
     }
     // Every file but the worker itself, and the page under its folder's own address.
     assert.equal(entries, published.length);
-    await p.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
     await server.close();
     closed = true;
-    await p.open(server.url);
+    // The worker answers on its own clock too, so the page loads with its clock running.
+    await p.send('Page.navigate', { url: server.url });
+    const ready = `window.vexlorn_page !== undefined && vexlorn_page.state === 'ready'`;
+    for (let waited = 0; waited < 60000 && !(await p.evaluate(ready).catch(() => false)); waited += 100) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    await p.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
     assert.ok(await start_play(p), `no frame offline; console:\n${p.console.join('\n')}`);
     await p.run_for(1000);
     assert.ok(await p.evaluate('vexlorn_page.frames') > 30);
