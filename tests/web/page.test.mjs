@@ -31,11 +31,14 @@ function lives(shot) {
 const record_sources = `(() => {
   window.sources = [];
   window.contexts = [];
-  const start = AudioScheduledSourceNode.prototype.start;
-  AudioScheduledSourceNode.prototype.start = function(...args) {
-    window.sources.push({ at: performance.now(), state: this.context.state });
-    return start.apply(this, args);
-  };
+  // A buffer's source has a start of its own, beside the one oscillators share.
+  for (const kind of [AudioBufferSourceNode, AudioScheduledSourceNode]) {
+    const start = kind.prototype.start;
+    kind.prototype.start = function(...args) {
+      window.sources.push({ at: performance.now(), state: this.context.state });
+      return start.apply(this, args);
+    };
+  }
   const Context = window.AudioContext;
   window.AudioContext = function(...args) {
     const context = new Context(...args);
@@ -108,10 +111,15 @@ test('the first key leaves the sound running, with no burst of queued sounds', a
     queued: window.sources.filter((s) => s.state !== 'running').length,
     after_key: window.sources.filter((s) => s.at >= ${key_at} && s.at <= ${key_at} + 300).length,
   }))()`);
-  assert.ok(heard.states.length > 0, 'no AudioContext');
+  assert.ok(heard.states.length > 0, "no AudioContext");
   assert.deepEqual(heard.states, heard.states.map(() => 'running'));
   assert.ok(heard.queued + heard.after_key <= 4,
             `${heard.queued} sounds queued and ${heard.after_key} started in the 300 ms after the key`);
+  // And the game's sounds do play, each as it starts.
+  await p.run_for(3000);
+  const played = await p.evaluate('window.sources.map((s) => s.state)');
+  assert.ok(played.length > 0, 'no sound in the first 3 s of play');
+  assert.deepEqual(played, played.map(() => 'running'));
 });
 
 test('a hidden tab holds the frames, the clock and the sound, and play goes on from there', async () => {
