@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/ (or $1): index.html, its script, the wasm and the
-# data file with the images and sounds, and the font.
-# The assets come from the desktop build's generator: VEXLORN_ASSETS names a staged game folder
-# to reuse (the tests pass build/game); without it the desktop tree build/ makes them.
+# Builds the browser version into build-web/ (or $1). The folder to publish is its site/: the
+# page, its script, the wasm, the data file with the images and sounds, the font, the icons,
+# the web app manifest and the service worker, and nothing else.
+# The assets and icons come from the desktop build's generators: VEXLORN_ASSETS names a staged
+# game folder and VEXLORN_ICONS icon_gen's folder to reuse (the tests pass build/game and
+# build/web-icons); without them the desktop tree build/ makes them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$root/build-web}")
 
-if [[ -z "${VEXLORN_ASSETS:-}" ]]; then
+if [[ -z "${VEXLORN_ASSETS:-}" || -z "${VEXLORN_ICONS:-}" ]]; then
   cmake -S "$root" -B "$root/build" >/dev/null
-  cmake --build "$root/build" -j"$(nproc)" --target assets
-  VEXLORN_ASSETS=$root/build/game
+  cmake --build "$root/build" -j"$(nproc)" --target assets web_icons
+  VEXLORN_ASSETS=${VEXLORN_ASSETS:-$root/build/game}
+  VEXLORN_ICONS=${VEXLORN_ICONS:-$root/build/web-icons}
 fi
 
 # Debian's emscripten finds its node modules only here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-emcmake cmake -S "$root/web" -B "$out" -DVEXLORN_ASSETS="$(realpath "$VEXLORN_ASSETS")" >/dev/null
+emcmake cmake -S "$root/web" -B "$out" -DVEXLORN_ASSETS="$(realpath "$VEXLORN_ASSETS")" \
+  -DVEXLORN_ICONS="$(realpath "$VEXLORN_ICONS")" >/dev/null
 cmake --build "$out" -j"$(nproc)"
-echo "build-web: $out/index.html"
+echo "build-web: $out/site/index.html"

@@ -7,5 +7,5 @@ port=${1:-8000}
 "$root/scripts/setup.sh" web
 "$root/scripts/build-web.sh" "$root/build-web" >/dev/null
 echo "Vexlorn in a browser: http://127.0.0.1:$port/   (Ctrl+C stops the server)"
-cd "$root/build-web"
+cd "$root/build-web/site"
 exec python3 -m http.server "$port" --bind 127.0.0.1

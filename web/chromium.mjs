@@ -14,6 +14,8 @@ const content_types = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.ttf': 'font/ttf',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Serves `dir` on 127.0.0.1 at a free port; resolves to { url, close }.
@@ -36,7 +38,11 @@ export function serve(dir) {
     server.listen(0, '127.0.0.1', () => {
       resolve({
         url: `http://127.0.0.1:${server.address().port}/`,
-        close: () => new Promise((done) => server.close(done)),
+        // Kept-alive connections would hold the port open after the server is closed.
+        close: () => new Promise((done) => {
+          server.close(done);
+          server.closeAllConnections();
+        }),
       });
     });
   });
@@ -57,7 +63,8 @@ const offline_flags = [
   '--use-mock-keychain',
 ];
 
-// A headless Chromium with its own profile folder (a new one unless `profile` is given).
+// A headless Chromium with its own profile folder (a new one unless `profile` is given). With
+// `sound_locked` it keeps a browser's own rule that sound waits for the player's gesture.
 export class browser {
   constructor(child, profile, owns_profile) {
     this.child = child;
@@ -75,7 +82,7 @@ export class browser {
     this.exited = new Promise((resolve) => child.on('exit', resolve));
   }
 
-  static async launch(profile = null) {
+  static async launch(profile = null, { sound_locked = false } = {}) {
     const owns_profile = profile === null;
     const folder = profile ?? mkdtempSync(path.join(os.tmpdir(), 'vexlorn-chromium-'));
     const flags = [
@@ -84,7 +91,7 @@ export class browser {
       `--user-data-dir=${folder}`,
       '--disable-gpu',
       '--window-size=1280,960',
-      '--autoplay-policy=no-user-gesture-required',
+      ...(sound_locked ? [] : ['--autoplay-policy=no-user-gesture-required']),
       ...offline_flags,
     ];
     if (process.getuid && process.getuid() === 0) {
@@ -320,8 +327,8 @@ export class page {
 const count_keys = `
   window.keys_seen = 0;
   const count_key = () => { window.keys_seen += 1; };
-  document.addEventListener('keydown', count_key, true);
-  document.addEventListener('keyup', count_key, true);`;
+  window.addEventListener('keydown', count_key, true);
+  window.addEventListener('keyup', count_key, true);`;
 
 // The keys the game reads, as DevTools' Input.dispatchKeyEvent takes them.
 export const keys = {
@@ -330,7 +337,32 @@ export const keys = {
   Up: { key: 'ArrowUp', code: 'ArrowUp', windowsVirtualKeyCode: 38 },
   Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32 },
   Escape: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
+  Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 },
 };
+
+// Gives the page virtual time until it has loaded and shows its start screen; the bound is the
+// machine's own time, as for the first frame.
+export async function until_ready(p, limit_ms = 120000) {
+  const started = Date.now();
+  while (Date.now() - started < limit_ms) {
+    if (await p.evaluate(`window.vexlorn_page !== undefined && vexlorn_page.state === 'ready'`)) {
+      return true;
+    }
+    await p.run_for(50);
+  }
+  return false;
+}
+
+// Gets past the start screen as a player does, with a key, and waits for the game's first
+// frame; true once it is drawn. Every test that plays starts so.
+export async function start_play(p, limit_ms = 120000) {
+  if (!(await until_ready(p, limit_ms))) {
+    return false;
+  }
+  await p.key_down('Enter');
+  await p.key_up('Enter');
+  return p.first_frame(limit_ms);
+}
 
 // The pixel at (x, y) of a canvas snapshot as [r, g, b].
 export function pixel(shot, x, y) {

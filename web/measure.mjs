@@ -1,15 +1,16 @@
 // measure.mjs: the browser build's figures for the docs, kept out of the tests: the download
 // size, the time from load to the first frame, the main thread's busy share while the game runs
 // at 60 frames a second, and the longest frame while the player's shots erode a bunker, in
-// Debian's headless Chromium in real time.
-//   node web/measure.mjs [BUILD_WEB_DIR] [SECONDS]   (defaults: build-web, 30)
-import { readFileSync } from 'node:fs';
+// Debian's headless Chromium in real time. The page is the published folder, build-web/site/;
+// the first frame counts from the key that starts the game.
+//   node web/measure.mjs [SITE_DIR] [SECONDS]   (defaults: build-web/site, 30)
+import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import { browser, keys, serve } from './chromium.mjs';
 
-const dir = path.resolve(process.argv[2] ?? 'build-web');
+const dir = path.resolve(process.argv[2] ?? 'build-web/site');
 const seconds = Number(process.argv[3] ?? 30);
 
 function sizes(names) {
@@ -25,7 +26,7 @@ function sizes(names) {
 
 const kib = (names) => `${names.join(' + ')}: ${sizes(names)}`;
 console.log(kib(['index.wasm', 'index.data']));
-console.log(kib(['index.html', 'index.js', 'index.wasm', 'index.data', 'Aaargh.ttf']));
+console.log(kib(readdirSync(dir).sort()));
 
 // Times every timer and animation-frame callback of the page. The game's frames run in them (each
 // frame ends in SDL_Delay, which returns to the browser and is resumed by a timer), so the
@@ -61,10 +62,18 @@ try {
   await tab.send('Performance.enable', { timeDomain: 'timeTicks' });
   await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: time_callbacks });
   await tab.send('Page.navigate', { url: server.url });
+  while (!(await tab.evaluate(`window.vexlorn_page !== undefined && vexlorn_page.state === 'ready'`))) {
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  const key_ms = await tab.evaluate('performance.now()');
+  for (const type of ['keyDown', 'keyUp']) {
+    await tab.send('Input.dispatchKeyEvent', { type, key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+  }
   while (!(await tab.evaluate('window.vexlorn_page && vexlorn_page.frames > 0'))) {
     await new Promise((r) => setTimeout(r, 50));
   }
-  console.log(`load to first frame: ${(await tab.evaluate('vexlorn_page.first_frame_ms')).toFixed(0)} ms`);
+  console.log(`load to start screen: ${key_ms.toFixed(0)} ms, key to first frame: ` +
+              `${((await tab.evaluate('vexlorn_page.first_frame_ms')) - key_ms).toFixed(0)} ms`);
 
   const metrics = async () => {
     const { metrics: list } = await tab.send('Performance.getMetrics');

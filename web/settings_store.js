@@ -6,26 +6,53 @@
 // file, the new contents are copied to the stored folder and saved. The game writes a new
 // file beside it and renames it over the old one, so a rename onto the name counts as a
 // write, as does closing the file itself after writing it.
+//
+// Without IndexedDB (some private windows, some embeds), or when the stored copy cannot be
+// opened, the game starts all the same: its settings last for the visit, and the console says
+// so once.
 
 var vexlorn_settings_name = 'Video_Settings.cfg';
 var vexlorn_store = '/persist';
 
+var vexlorn_settings_kept = true;
+
+function vexlorn_visit_only(reason) {
+  vexlorn_settings_kept = false;
+  out('settings: kept for this visit only (' + reason + ')');
+}
+
 function vexlorn_restore_settings() {
+  if (typeof indexedDB == 'undefined' || !indexedDB) {
+    vexlorn_visit_only('this browser offers no IndexedDB');
+    return;
+  }
   FS.mkdir(vexlorn_store);
   FS.mount(IDBFS, {}, vexlorn_store);
   addRunDependency('vexlorn-settings');
-  FS.syncfs(true, function(error) {
+  var done = false;
+  function restored(error) {
+    if (done) {
+      return;
+    }
+    done = true;
     if (error) {
-      err('settings: cannot read the stored settings: ' + error);
+      vexlorn_visit_only('the stored settings cannot be opened: ' + error);
     } else {
       var stored = vexlorn_store + '/' + vexlorn_settings_name;
       if (FS.analyzePath(stored).exists) {
         FS.writeFile('/' + vexlorn_settings_name, FS.readFile(stored));
       }
     }
-    vexlorn_watch_settings();
+    if (vexlorn_settings_kept) {
+      vexlorn_watch_settings();
+    }
     removeRunDependency('vexlorn-settings');
-  });
+  }
+  try {
+    FS.syncfs(true, restored);
+  } catch (error) {
+    restored(error);
+  }
 }
 
 function vexlorn_watch_settings() {

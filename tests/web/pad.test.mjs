@@ -6,14 +6,10 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, pixel, serve } from './browser.mjs';
+import { browser, serve, start_play } from '../../web/chromium.mjs';
+import { base_x, base_y, bunker_h, bunker_y, is_black } from './field.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
-
-const base_y = 261;
-const base_h = 16;
-const bunker_y = 220;
-const bunker_h = 26;
 
 // The standard mapping's buttons the test presses.
 const button_a = 0;
@@ -64,30 +60,10 @@ after(async () => {
 async function start_game() {
   const p = await chromium.new_page();
   await p.open(server.url, stub_gamepads);
-  assert.ok(await p.run_until('document.readyState === "complete"', 60000, 50), 'no page');
-  await p.key_down('Right');
-  await p.key_up('Right');
-  assert.ok(await p.first_frame(),
+  assert.ok(await start_play(p),
             `no frame drawn; console:\n${p.console.join('\n')}\n${p.errors.join('\n')}`);
   await p.run_for(250);
   return p;
-}
-
-function is_black(shot, x, y) {
-  const [r, g, b] = pixel(shot, x, y);
-  return r === 0 && g === 0 && b === 0;
-}
-
-// The base's left edge: the first lit column of the base's rows above the spare-life icons.
-function base_x(shot) {
-  for (let x = 0; x < shot.width; ++x) {
-    for (let y = base_y; y < base_y + base_h; ++y) {
-      if (!is_black(shot, x, y)) {
-        return x;
-      }
-    }
-  }
-  return -1;
 }
 
 // Lit pixels in the base's middle column between the base and the bunkers' row: the shot.

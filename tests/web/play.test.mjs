@@ -8,17 +8,14 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, pixel, serve } from '../../web/chromium.mjs';
+import { browser, pixel, serve, start_play } from '../../web/chromium.mjs';
+import { base_x, base_y, bunker_h, bunker_y, is_black } from './field.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 const game_dir = path.resolve(process.env.GAME_DIR);
 const first_frame_tool = path.resolve(process.env.FIRST_FRAME);
 
 // The play field's layout, as the game draws it at 400 x 300.
-const base_y = 261;
-const base_h = 16;
-const bunker_y = 220;
-const bunker_h = 26;
 const first_bunker_x = 45;
 const bunker_w = 36;
 const ground_y = 280;
@@ -48,16 +45,11 @@ after(async () => {
 async function start_game() {
   const p = await chromium.new_page();
   await p.open(server.url, keep_first_frame);
-  assert.ok(await p.first_frame(),
+  assert.ok(await start_play(p),
             `no frame drawn; console:\n${p.console.join('\n')}\n${p.errors.join('\n')}`);
   // The base may not fire in the first 200 ms of the game.
   await p.run_for(250);
   return p;
-}
-
-function is_black(shot, x, y) {
-  const [r, g, b] = pixel(shot, x, y);
-  return r === 0 && g === 0 && b === 0;
 }
 
 function lit_in(shot, box) {
@@ -72,18 +64,6 @@ function lit_in(shot, box) {
 
 function inside(box, x, y) {
   return x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h;
-}
-
-// The base's left edge: the first lit column of the base's rows above the spare-life icons.
-function base_x(shot) {
-  for (let x = 0; x < shot.width; ++x) {
-    for (let y = base_y; y < base_y + base_h; ++y) {
-      if (!is_black(shot, x, y)) {
-        return x;
-      }
-    }
-  }
-  return -1;
 }
 
 // The right end of the score text: its last lit column.
@@ -166,7 +146,7 @@ test('the page asks for nothing but its own files from the test\'s server', asyn
   });
   await p.send('Network.enable');
   await p.open(server.url);
-  assert.ok(await p.first_frame());
+  assert.ok(await start_play(p));
   await p.run_for(1000);
   const files = requested.map((url) => (url.startsWith(server.url) ? url.slice(server.url.length) : url));
   for (const file of ['', 'index.js', 'index.wasm', 'index.data', 'Aaargh.ttf']) {
@@ -184,7 +164,7 @@ test('the canvas is shown at the largest whole scale that fits the window, crisp
     { window: [1000, 700], scale: 2 },
     { window: [1300, 950], scale: 3 },
     { window: [1700, 850], scale: 2 },
-    { window: [300, 200], scale: 1 },
+    { window: [300, 200], scale: 2 / 3 },
   ];
   for (const c of cases) {
     const [width, height] = c.window;
@@ -197,11 +177,12 @@ test('the canvas is shown at the largest whole scale that fits the window, crisp
                background: getComputedStyle(document.body).backgroundColor };
     })()`);
     const name = `${width} x ${height}`;
-    assert.deepEqual([shown.w, shown.h], [400 * c.scale, 300 * c.scale], name);
-    if (c.scale * 400 <= width && c.scale * 300 <= height) {
-      assert.equal(shown.left, (width - shown.w) / 2, name);
-      assert.equal(shown.top, (height - shown.h) / 2, name);
-    }
+    // Layout rounds a fractional size to 1/64 of a pixel.
+    const near = (a, b) => Math.abs(a - b) < 1 / 32;
+    assert.ok(near(shown.w, 400 * c.scale) && near(shown.h, 300 * c.scale),
+              `${name}: ${shown.w} x ${shown.h} for scale ${c.scale}`);
+    assert.ok(near(shown.left, (width - shown.w) / 2) && near(shown.top, (height - shown.h) / 2),
+              `${name}: at ${shown.left}, ${shown.top}`);
     assert.equal(shown.rendering, 'pixelated', name);
     assert.equal(shown.background, 'rgb(0, 0, 0)', name);
   }
@@ -367,14 +348,21 @@ test('left alone the game ends, and Space brings a fresh field', async () => {
   }
 });
 
-test('Escape ends the game as on the desktop, and the page says so', async () => {
+test('Escape ends the game as on the desktop, and the page says so over a hidden canvas', async () => {
   const p = await start_game();
   await p.key_down('Escape');
   await p.run_for(50);
   await p.key_up('Escape');
   await p.run_for(50);
-  assert.equal(await p.evaluate('document.getElementById("canvas").hidden'), true);
-  assert.match(await p.evaluate('document.getElementById("status").textContent'), /has quit/);
+  // Hidden for real: no box on the page, whatever the page's own rules for the canvas say.
+  const shown = await p.evaluate(`(() => {
+    const r = canvas.getBoundingClientRect();
+    const box = document.getElementById('screen');
+    return { hidden: canvas.hidden, display: getComputedStyle(canvas).display, area: r.width * r.height,
+             screen: box.checkVisibility() ? box.innerText : '' };
+  })()`);
+  assert.deepEqual([shown.hidden, shown.display, shown.area], [true, 'none', 0]);
+  assert.match(shown.screen, /Vexlorn has quit/);
   assert.ok(await p.printed('DEBUG:  Escape Key Exit Command Received '), p.console.join('\n'));
   assert.ok(await p.printed('DEBUG:  Libraries Cleaned Up, Exiting Program '));
 });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, serve } from '../../web/chromium.mjs';
+import { browser, serve, start_play } from '../../web/chromium.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 
@@ -82,7 +82,7 @@ const count_saves = `
 async function visit() {
   tab.console.length = 0;
   await tab.open(server.url, count_saves);
-  assert.ok(await tab.first_frame(),
+  assert.ok(await start_play(tab),
             `no frame drawn; console:\n${tab.console.join('\n')}`);
   assert.ok(await tab.run_until('window.settings_saves > 0', 30000), 'the settings were not stored');
 }

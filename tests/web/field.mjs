@@ -1,0 +1,25 @@
+// field.mjs: where the play field's pieces stand at 400 x 300, and the canvas reads the browser
+// tests share.
+import { pixel } from '../../web/chromium.mjs';
+
+export const base_y = 261;
+export const base_h = 16;
+export const bunker_y = 220;
+export const bunker_h = 26;
+
+export function is_black(shot, x, y) {
+  const [r, g, b] = pixel(shot, x, y);
+  return r === 0 && g === 0 && b === 0;
+}
+
+// The base's left edge: the first lit column of the base's rows above the spare-life icons.
+export function base_x(shot) {
+  for (let x = 0; x < shot.width; ++x) {
+    for (let y = base_y; y < base_y + base_h; ++y) {
+      if (!is_black(shot, x, y)) {
+        return x;
+      }
+    }
+  }
+  return -1;
+}

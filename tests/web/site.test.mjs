@@ -1,0 +1,104 @@
+// site.test.mjs: the folder to publish: exactly its files and no trace of the machine that
+// built it, a download within its goal that the loader counts in full, and a page that still
+// plays offline once it has been visited.
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+import { after, before, test } from 'node:test';
+
+import { browser, serve, start_play, until_ready } from '../../web/chromium.mjs';
+
+const web_dir = path.resolve(process.env.WEB_DIR);
+const build_dir = path.resolve(process.env.WEB_BUILD_DIR);
+const source_dir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+const published = [
+  'Aaargh.ttf', 'favicon.png', 'icon-192.png', 'icon-512.png', 'index.data', 'index.html',
+  'index.js', 'index.wasm', 'manifest.webmanifest', 'sw.js',
+];
+// What the loader waits for before the game can start.
+const downloads = ['index.js', 'index.wasm', 'index.data', 'Aaargh.ttf'];
+
+let chromium;
+
+before(async () => {
+  chromium = await browser.launch();
+});
+
+after(async () => {
+  await chromium?.close();
+});
+
+test('site/ holds exactly the files to publish, and none names a local path', () => {
+  assert.deepEqual(readdirSync(web_dir).sort(), published);
+  for (const name of published) {
+    const text = readFileSync(path.join(web_dir, name)).toString('latin1');
+    for (const local of [build_dir, source_dir]) {
+      assert.ok(!text.includes(local), `${name} names ${local}`);
+    }
+  }
+});
+
+test('the download is within its goal, and the loader counts every byte of it', async () => {
+  let raw = 0;
+  let packed = 0;
+  for (const name of published) {
+    const bytes = readFileSync(path.join(web_dir, name));
+    raw += bytes.length;
+    packed += gzipSync(bytes, { level: 9 }).length;
+  }
+  assert.ok(raw < 650000, `${raw} bytes`);
+  assert.ok(packed < 300000, `${packed} bytes with gzip -9`);
+
+  const server = await serve(web_dir);
+  try {
+    const p = await chromium.new_page();
+    await p.open(server.url);
+    assert.ok(await until_ready(p));
+    const counted = await p.evaluate('[vexlorn_page.bytes_loaded, vexlorn_page.bytes_total]');
+    const waited = downloads.reduce((sum, name) => sum + statSync(path.join(web_dir, name)).size, 0);
+    assert.deepEqual(counted, [waited, waited]);
+  } finally {
+    await server.close();
+  }
+});
+
+test('after one visit the page plays with the server gone', async () => {
+  const server = await serve(web_dir);
+  const p = await chromium.new_page();
+  let closed = false;
+  try {
+    await p.open(server.url);
+    assert.ok(await until_ready(p));
+    // The service worker fills its cache on its own clock, so the page's runs freely meanwhile.
+    await p.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
+    const cached = `caches.keys().then((names) =>
+      Promise.all(names.map((name) => caches.open(name).then((cache) => cache.keys()))))
+      .then((lists) => lists.flat().length)`;
+    let entries = 0;
+    for (let waited = 0; waited < 60000 && entries < published.length; waited += 200) {
+      entries = await p.evaluate(cached);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    // Every file but the worker itself, and the page under its folder's own address.
+    assert.equal(entries, published.length);
+    await server.close();
+    closed = true;
+    // The worker answers on its own clock too, so the page loads with its clock running.
+    await p.send('Page.navigate', { url: server.url });
+    const ready = `window.vexlorn_page !== undefined && vexlorn_page.state === 'ready'`;
+    for (let waited = 0; waited < 60000 && !(await p.evaluate(ready).catch(() => false)); waited += 100) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    await p.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
+    assert.ok(await start_play(p), `no frame offline; console:\n${p.console.join('\n')}`);
+    await p.run_for(1000);
+    assert.ok(await p.evaluate('vexlorn_page.frames') > 30);
+  } finally {
+    if (!closed) {
+      await server.close();
+    }
+  }
+});

@@ -1,0 +1,164 @@
+// touch.test.mjs: the page on every screen: a phone held either way with its touch buttons,
+// small windows and embeds, large screens, and dense pixels; and the Fullscreen button only
+// where the page may go full screen.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { browser, serve, start_play, until_ready } from '../../web/chromium.mjs';
+import { base_x } from './field.mjs';
+
+const web_dir = path.resolve(process.env.WEB_DIR);
+
+let server;
+let chromium;
+
+before(async () => {
+  server = await serve(web_dir);
+  chromium = await browser.launch(null, { sound_locked: true });
+});
+
+after(async () => {
+  await chromium?.close();
+  await server?.close();
+});
+
+const layout = `(() => {
+  const box = (e) => { const r = e.getBoundingClientRect();
+                       return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+  return {
+    view: { width: innerWidth, height: innerHeight },
+    canvas: box(canvas),
+    pads: [...document.querySelectorAll('button[aria-label]')]
+      .filter((b) => ['Left', 'Right', 'Fire'].includes(b.getAttribute('aria-label')))
+      .map((b) => ({ label: b.getAttribute('aria-label'), visible: b.checkVisibility(), ...box(b) })),
+  };
+})()`;
+
+function overlaps(a, b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Chromium answers a touch only once a frame has been drawn with the clock running, so the
+// page's clock runs freely for that moment (a few frames of play).
+async function touch(p, type, points) {
+  await p.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
+  try {
+    await p.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  } finally {
+    await p.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
+  }
+}
+
+async function phone(width, height) {
+  const p = await chromium.new_page();
+  await p.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 3, mobile: true });
+  await p.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await p.open(server.url);
+  assert.ok(await until_ready(p));
+  return p;
+}
+
+function centre(pad) {
+  return { x: (pad.left + pad.right) / 2, y: (pad.top + pad.bottom) / 2 };
+}
+
+test('on a phone three thumb-sized buttons lie beside the field, and they play as the keys do', async () => {
+  for (const [width, height] of [[390, 844], [844, 390]]) {
+    const name = `${width} x ${height}`;
+    const p = await phone(width, height);
+    // The start screen names the buttons; the first tap starts the game and opens the sound.
+    assert.match(await p.evaluate(`document.getElementById('screen').innerText`), /Touch: hold .* FIRE to fire/, name);
+    await touch(p, 'touchStart', [{ x: width / 2, y: height / 2 }]);
+    await touch(p, 'touchEnd', []);
+    assert.ok(await p.first_frame(), `${name}: the tap did not start the game`);
+    assert.equal(await p.evaluate('SDL.audioContext.state'), 'running', name);
+    await p.run_for(300);
+
+    const seen = await p.evaluate(layout);
+    assert.deepEqual(seen.pads.map((pad) => [pad.label, pad.visible]),
+                     [['Left', true], ['Right', true], ['Fire', true]], name);
+    for (const pad of seen.pads) {
+      assert.ok(pad.left >= 0 && pad.top >= 0 && pad.right <= width && pad.bottom <= height,
+                `${name}: ${pad.label} outside the viewport`);
+      assert.ok(pad.right - pad.left >= 48 && pad.bottom - pad.top >= 48, `${name}: ${pad.label} too small`);
+      assert.ok(!overlaps(pad, seen.canvas), `${name}: ${pad.label} over the field`);
+      if (height > width) {
+        assert.ok(pad.top >= seen.canvas.bottom, `${name}: ${pad.label} not below the field`);
+      } else {
+        assert.ok(pad.right <= seen.canvas.left || pad.left >= seen.canvas.right,
+                  `${name}: ${pad.label} not beside the field`);
+      }
+    }
+
+    // Right and Fire held together move the base right; then holding Left moves it back.
+    const left = centre(seen.pads[0]);
+    const right = centre(seen.pads[1]);
+    const fire_now = centre(seen.pads[2]);
+    const start = base_x(await p.canvas());
+    await touch(p, 'touchStart', [{ ...right, id: 1 }]);
+    await touch(p, 'touchStart', [{ ...right, id: 1 }, { ...fire_now, id: 2 }]);
+    await p.run_for(300);
+    const held = await p.evaluate(`[...document.querySelectorAll('.pad.held')].map((b) => b.getAttribute('aria-label'))`);
+    await touch(p, 'touchEnd', []);
+    await p.run_for(50);
+    const moved_right = base_x(await p.canvas());
+    assert.deepEqual(held, ['Right', 'Fire'], name);
+    assert.ok(moved_right >= start + 30, `${name}: base from ${start} to ${moved_right} holding Right`);
+    await touch(p, 'touchStart', [left]);
+    await p.run_for(300);
+    await touch(p, 'touchEnd', []);
+    await p.run_for(50);
+    const moved_left = base_x(await p.canvas());
+    assert.ok(moved_left <= moved_right - 30, `${name}: base from ${moved_right} to ${moved_left} holding Left`);
+    assert.equal(await p.evaluate('[...document.querySelectorAll(".pad.held")].length'), 0, name);
+  }
+});
+
+test('the whole field is in view at every size: whole scales from 1x up, a fraction below', async () => {
+  const p = await chromium.new_page();
+  await p.open(server.url);
+  assert.ok(await start_play(p));
+  const sizes = [[390, 844], [844, 390], [320, 240], [1280, 720], [1920, 1080], [200, 150]];
+  for (const [width, height] of sizes) {
+    for (const ratio of [1, 2, 3]) {
+      const name = `${width} x ${height} at ${ratio}x`;
+      await p.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: ratio, mobile: false });
+      await p.run_for(50);
+      const seen = await p.evaluate(layout);
+      const c = seen.canvas;
+      assert.ok(c.left >= 0 && c.top >= 0 && c.right <= width && c.bottom <= height,
+                `${name}: canvas at ${JSON.stringify(c)}`);
+      const fit = Math.min(width / 400, height / 300);
+      const scale = (c.right - c.left) / 400;
+      if (fit >= 1) {
+        assert.equal(scale, Math.floor(fit), name);
+      } else {
+        assert.ok(Math.abs(scale - fit) < 1 / 32, `${name}: scale ${scale}, fits ${fit}`);
+      }
+      assert.ok(Math.abs((c.bottom - c.top) / 300 - scale) < 1 / 32, `${name}: not in proportion`);
+    }
+  }
+});
+
+test('the Fullscreen button shows only where the page may go full screen', async () => {
+  const p = await chromium.new_page();
+  await p.open(server.url);
+  assert.ok(await until_ready(p));
+  const shown = (doc) => `${doc}.getElementById('fullscreen').checkVisibility()`;
+  assert.equal(await p.evaluate(shown('document')), true);
+  // The same page embedded where full screen is not allowed (as a frame from another site
+  // without allowfullscreen is).
+  await p.evaluate(`(() => {
+    const frame = document.createElement('iframe');
+    frame.allow = "fullscreen 'none'";
+    frame.width = 400;
+    frame.height = 300;
+    frame.src = 'index.html';
+    document.body.appendChild(frame);
+  })()`);
+  assert.ok(await p.run_until(`document.querySelector('iframe')?.contentWindow?.vexlorn_page !== undefined`,
+                              20000, 100));
+  assert.equal(await p.evaluate(`document.querySelector('iframe').contentDocument.fullscreenEnabled`), false);
+  assert.equal(await p.evaluate(shown(`document.querySelector('iframe').contentDocument`)), false);
+});

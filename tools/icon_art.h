@@ -1,0 +1,7 @@
+// icon_art.h: the page's favicon and app icons, drawn like the game's own sprites.
+#pragma once
+
+#include "image.h"
+
+// A square icon of `size` pixels: the orb invader over the green ground line, on black.
+image make_icon(int size);

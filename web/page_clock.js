@@ -1,0 +1,102 @@
+// page_clock.js: lets the page pause the game, linked with --js-library after the emulation.
+//
+// A desktop game whose window is hidden keeps its own time; a player who leaves a browser tab
+// expects to come back to the moment they left. So while the page says the game is paused, no
+// frame runs, the game's clock stands still and the sound is held; on return the game goes on
+// from that very tick, with no frames to catch up.
+//
+// Both wrappers call through to the emulation's own SDL_GetTicks and SDL_Delay, kept under
+// names of their own, so that whatever those do in this emscripten still happens.
+//
+// The page drives it through Module.vexlorn_clock: pause(), resume(), paused and ticks().
+
+(function() {
+  var library = LibraryManager.library;
+
+  // The emulation's own function `name`, with its dependencies, under `own_name`. The
+  // wrapper keeps the rest of the entry's decorations (its signature, its proxying, and in
+  // newer emscriptens the mark that makes SDL_Delay asynchronous).
+  function keep(name, own_name) {
+    if (typeof library[name] !== 'function') {
+      throw new Error('web/page_clock.js: the emulation has no function ' + name + ' to wrap');
+    }
+    var kept = {};
+    kept[own_name] = library[name];
+    kept[own_name + '__deps'] = library[name + '__deps'] || [];
+    return kept;
+  }
+
+  var entries = {
+    $vexlorn_clock__deps: ['$vexlorn_sdl_get_ticks'],
+    $vexlorn_clock__postset: "Module['vexlorn_clock'] = vexlorn_clock;",
+    $vexlorn_clock: {
+      paused: false,
+      // Milliseconds of real time the game has not seen, and when the running pause began.
+      held_ms: 0,
+      paused_since: 0,
+      // The frame that met the pause in its wait, released by resume().
+      held_frame: null,
+      sound_held: false,
+
+      ticks: function() {
+        var held = vexlorn_clock.held_ms;
+        if (vexlorn_clock.paused) {
+          held += Date.now() - vexlorn_clock.paused_since;
+        }
+        return (vexlorn_sdl_get_ticks() - held) | 0;
+      },
+
+      pause: function() {
+        if (vexlorn_clock.paused) {
+          return;
+        }
+        vexlorn_clock.paused = true;
+        vexlorn_clock.paused_since = Date.now();
+        if (typeof SDL != 'undefined' && SDL.audioContext && SDL.audioContext.state === 'running') {
+          SDL.audioContext.suspend();
+          vexlorn_clock.sound_held = true;
+        }
+      },
+
+      resume: function() {
+        if (!vexlorn_clock.paused) {
+          return;
+        }
+        vexlorn_clock.held_ms += Date.now() - vexlorn_clock.paused_since;
+        vexlorn_clock.paused = false;
+        if (vexlorn_clock.sound_held) {
+          vexlorn_clock.sound_held = false;
+          SDL.audioContext.resume();
+        }
+        var frame = vexlorn_clock.held_frame;
+        vexlorn_clock.held_frame = null;
+        if (frame) {
+          frame();
+        }
+      },
+    },
+
+    SDL_GetTicks: function() {
+      return vexlorn_clock.ticks();
+    },
+
+    // The game waits here between frames, the only place where the page's events can run, so
+    // a pause always finds it here: once the emulation's wait is over, the frame is held until
+    // the page resumes. Asyncify calls this once to leave the wait and once to come back; the
+    // hold starts only on the way back (state Normal), never while the wait is unwinding.
+    SDL_Delay: function(delay) {
+      vexlorn_sdl_delay(delay);
+      if (vexlorn_clock.paused && Asyncify.state === Asyncify.State.Normal) {
+        Asyncify.handleSleep(function(wake_up) {
+          vexlorn_clock.held_frame = wake_up;
+        });
+      }
+    },
+  };
+  Object.assign(entries, keep('SDL_GetTicks', '$vexlorn_sdl_get_ticks'));
+  Object.assign(entries, keep('SDL_Delay', '$vexlorn_sdl_delay'));
+  entries.SDL_GetTicks__deps = (library.SDL_GetTicks__deps || []).concat(['$vexlorn_clock']);
+  entries.SDL_Delay__deps = (library.SDL_Delay__deps || []).concat(
+      ['$vexlorn_clock', '$vexlorn_sdl_delay', '$Asyncify']);
+  mergeInto(LibraryManager.library, entries);
+})();
