@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, serve } from '../../web/chromium.mjs';
+import { browser, serve, start_play } from '../../web/chromium.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 
@@ -26,7 +26,7 @@ before(async () => {
   chromium = await browser.launch();
   tab = await chromium.new_page();
   await tab.open(server.url, keep_first_frame);
-  assert.ok(await tab.first_frame(),
+  assert.ok(await start_play(tab),
             `no frame drawn; console:\n${tab.console.join('\n')}\n${tab.errors.join('\n')}`);
 });
 
