@@ -1,6 +1,8 @@
 // surface.cpp: blits, scratch surfaces and pixel access in every pixel size SDL uses.
 #include "platform/surface.h"
 
+#include "platform/sdl.h"
+
 #include <SDL_image.h>
 
 #include <cstdio>
@@ -84,9 +86,11 @@ int blit(SDL_Surface* src, SDL_Rect* from, SDL_Surface* dst, SDL_Rect* to) {
     return result;
 }
 
-// The layout in which an opaque pixel of an image with alpha draws its exact colour.
+// The layout in which an opaque pixel of an image with alpha draws its exact colour. The
+// screen is the game's own window: after a start that opened none, sdl12-compat 1.2.68 still
+// answers SDL_GetVideoSurface with a surface whose format cannot be read.
 bool in_screen_layout(const SDL_PixelFormat* f) {
-    const SDL_Surface* screen = SDL_GetVideoSurface();
+    const SDL_Surface* screen = sdl.screen;
     if (screen == nullptr) {
         return false;
     }
@@ -102,7 +106,7 @@ bool inside(SDL_Surface* s, const SDL_Rect& part) {
 
 // A 32-bit surface in the screen's colour layout without alpha.
 SDL_Surface* create_like_screen(int w, int h) {
-    const SDL_PixelFormat* s = SDL_GetVideoSurface()->format;
+    const SDL_PixelFormat* s = sdl.screen->format;
     return SDL_CreateRGBSurface(0, w, h, 32, s->Rmask, s->Gmask, s->Bmask, 0);
 }
 
@@ -276,7 +280,7 @@ SDL_Surface* surface::load_image(const char* path) {
 
 SDL_Surface* surface::load_sheet(const char* path) {
     SDL_Surface* image = load_image(path);
-    if (image == nullptr || SDL_GetVideoSurface() == nullptr || image->format->Amask == 0) {
+    if (image == nullptr || sdl.screen == nullptr || image->format->Amask == 0) {
         return image;
     }
     // Without a converted copy the loaded image still draws, more slowly, and over a brighter

@@ -348,7 +348,7 @@ const char* const old_text = "640\n480\n16\n0\n";
 const char* const new_text = "1024\n768\n32\n1\n";
 
 struct stat stat_of(const char* name) {
-    struct stat info {};
+    struct stat info = {};
     EXPECT_EQ(stat(name, &info), 0) << name;
     return info;
 }

@@ -418,13 +418,17 @@ const refusal_case refusals[] = {
      }},
     {"a library without colour keys",
      [](SDL_Surface*&, SDL_Rect&) { fake_sdl::ignore_colour_keys = true; }},
+    // After a start without any window the library may still answer a screen of its own (seen
+    // on sdl12-compat 1.2.68, which then crashed the copy); only the game's window counts.
+    {"the game opened no window", [](SDL_Surface*&, SDL_Rect&) { sdl.screen = nullptr; }},
 };
 
 TEST(surface_draw_copy, is_null_where_the_copy_could_not_draw_exactly) {
-    open_screen();
+    SDL_Surface* screen = open_screen();
     for (const refusal_case& k : refusals) {
         SCOPED_TRACE(k.name);
         fake_sdl::reset();
+        sdl.screen = screen;
         SDL_Surface* image = make_screen_rgba(10, 8, 0x00000000);
         ASSERT_NE(image, nullptr);
         for (int x = 2; x < 8; ++x) {
@@ -437,6 +441,7 @@ TEST(surface_draw_copy, is_null_where_the_copy_could_not_draw_exactly) {
         SDL_FreeSurface(copy);
         SDL_FreeSurface(image);
     }
+    sdl.screen = screen;
     fake_sdl::reset();
 }
 

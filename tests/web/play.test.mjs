@@ -262,8 +262,10 @@ test('a shot leaves a hole in a bunker', async () => {
     return solid;
   };
   const solid_before = solid_near_shot(shot);
+  // Held for several frames: a press shorter than a frame can fall between the game's two
+  // reads of the keyboard, and a busy machine stretches the time between frames.
   await p.key_down('Space');
-  await p.run_for(20);
+  await p.run_for(100);
   await p.key_up('Space');
   // Past the burst's 200 ms, so only the hole is left.
   await p.run_for(400);
