@@ -2,11 +2,14 @@
 #pragma once
 
 #include "image.h"
+#include "pixel_art.h"
 
 // Three invader kinds, two frames each, and the burst, over an upper and a lower colour band.
 image make_invader_sheet();
 // The burst shown for 250 ms where an invader was shot.
 image make_invader_burst();
+// The front-rank invader's two frames, which the page's icons show too.
+extern const pattern orb_frames[2];
 
 // The player's shot and the invaders' bullet: x 1 for the upper field, x 0 for the bottom band.
 image make_shot_sheet();

@@ -8,6 +8,8 @@ namespace {
 constexpr int cell = 25;
 constexpr int scale = 2;
 
+}  // namespace
+
 // Frame 0 and frame 1 of each kind; '#' body, 'o' eye, '*' pupil, '^' glow.
 const pattern orb_frames[2] = {
     {
@@ -33,6 +35,8 @@ const pattern orb_frames[2] = {
         "....^^....",
     },
 };
+
+namespace {
 
 const pattern manta_frames[2] = {
     {

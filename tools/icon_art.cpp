@@ -4,24 +4,8 @@
 
 #include <algorithm>
 
+#include "art.h"
 #include "pixel_art.h"
-
-namespace {
-
-// The front-rank invader, eyes open, as the player first meets it.
-const pattern orb{{
-    ".#......#.",
-    "..#....#..",
-    "..######..",
-    ".########.",
-    "##oo**oo##",
-    "##oo**oo##",
-    ".########.",
-    "..######..",
-    "...^..^...",
-}};
-
-}  // namespace
 
 image make_icon(int size) {
     image icon(size, size);
@@ -35,6 +19,8 @@ image make_icon(int size) {
         {'*', opaque(0, 255, 0)},
         {'^', opaque(0, 255, 0)},
     };
+    // The front-rank invader, eyes open, as the player first meets it.
+    const pattern& orb = orb_frames[0];
     const int columns = pattern_width(orb);
     const int rows = static_cast<int>(orb.size());
     // Whole pixel blocks keep the sprite crisp at every size; at least one per pattern cell.
