@@ -1,6 +1,8 @@
 // field.mjs: where the play field's pieces stand at 400 x 300, and the canvas reads the browser
 // tests share.
-import { pixel } from '../../web/chromium.mjs';
+import { after, before } from 'node:test';
+
+import { browser, pixel, serve } from '../../web/chromium.mjs';
 
 export const base_y = 261;
 export const base_h = 16;
@@ -22,4 +24,19 @@ export function base_x(shot) {
     }
   }
   return -1;
+}
+
+// Serves the page's folder and starts a browser before a file's tests, and stops both after
+// them; the returned object holds the two once they run.
+export function served(dir, ...launch_args) {
+  const site = { server: null, chromium: null };
+  before(async () => {
+    site.server = await serve(dir);
+    site.chromium = await browser.launch(...launch_args);
+  });
+  after(async () => {
+    await site.chromium?.close();
+    await site.server?.close();
+  });
+  return site;
 }

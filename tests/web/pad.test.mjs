@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, serve, start_play } from '../../web/chromium.mjs';
-import { base_x, base_y, bunker_h, bunker_y, is_black } from './field.mjs';
+import { browser, start_play } from '../../web/chromium.mjs';
+import { base_x, base_y, bunker_h, bunker_y, is_black, served } from './field.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 
@@ -42,24 +42,13 @@ const stub_gamepads = `
     value: function () { return window.test_pads; }, configurable: true,
   });`;
 
-let server;
-let chromium;
-
-before(async () => {
-  server = await serve(web_dir);
-  chromium = await browser.launch();
-});
-
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const site = served(web_dir);
 
 // The game started by a key, as a player starts it, and left to run its first quarter second
 // (the base may not fire in the first 200 ms).
 async function start_game() {
-  const p = await chromium.new_page();
-  await p.open(server.url, stub_gamepads);
+  const p = await site.chromium.new_page();
+  await p.open(site.server.url, stub_gamepads);
   assert.ok(await start_play(p),
             `no frame drawn; console:\n${p.console.join('\n')}\n${p.errors.join('\n')}`);
   await p.run_for(250);

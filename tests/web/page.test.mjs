@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, pixel, serve, start_play, until_ready } from '../../web/chromium.mjs';
+import { browser, pixel, start_play, until_ready } from '../../web/chromium.mjs';
+import { served } from './field.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 
@@ -62,23 +63,12 @@ const show_tab = `(() => {
   window.dispatchEvent(new Event('focus'));
 })()`;
 
-let server;
-let chromium;
-
-before(async () => {
-  server = await serve(web_dir);
-  // Sound as a browser keeps it by default: locked until the player's gesture.
-  chromium = await browser.launch(null, { sound_locked: true });
-});
-
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+// Sound as a browser keeps it by default: locked until the player's gesture.
+const site = served(web_dir, null, { sound_locked: true });
 
 async function open(before_load = '') {
-  const p = await chromium.new_page();
-  await p.open(server.url, before_load);
+  const p = await site.chromium.new_page();
+  await p.open(site.server.url, before_load);
   return p;
 }
 

@@ -8,8 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, pixel, serve, start_play } from '../../web/chromium.mjs';
-import { base_x, base_y, bunker_h, bunker_y, is_black } from './field.mjs';
+import { browser, pixel, start_play } from '../../web/chromium.mjs';
+import { base_x, base_y, bunker_h, bunker_y, is_black, served } from './field.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 const game_dir = path.resolve(process.env.GAME_DIR);
@@ -29,22 +29,11 @@ const keep_first_frame = `
     window.first_frame = c.getContext('2d').getImageData(0, 0, c.width, c.height);
   });`;
 
-let server;
-let chromium;
-
-before(async () => {
-  server = await serve(web_dir);
-  chromium = await browser.launch();
-});
-
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const site = served(web_dir);
 
 async function start_game() {
-  const p = await chromium.new_page();
-  await p.open(server.url, keep_first_frame);
+  const p = await site.chromium.new_page();
+  await p.open(site.server.url, keep_first_frame);
   assert.ok(await start_play(p),
             `no frame drawn; console:\n${p.console.join('\n')}\n${p.errors.join('\n')}`);
   // The base may not fire in the first 200 ms of the game.
@@ -137,23 +126,23 @@ test('the first frame matches the desktop game\'s pixel for pixel, the score tex
 });
 
 test('the page asks for nothing but its own files from the test\'s server', async () => {
-  const p = await chromium.new_page();
+  const p = await site.chromium.new_page();
   const requested = [];
-  chromium.listeners.push((message) => {
+  site.chromium.listeners.push((message) => {
     if (message.sessionId === p.sessionId && message.method === 'Network.requestWillBeSent') {
       requested.push(message.params.request.url);
     }
   });
   await p.send('Network.enable');
-  await p.open(server.url);
+  await p.open(site.server.url);
   assert.ok(await start_play(p));
   await p.run_for(1000);
-  const files = requested.map((url) => (url.startsWith(server.url) ? url.slice(server.url.length) : url));
+  const files = requested.map((url) => (url.startsWith(site.server.url) ? url.slice(site.server.url.length) : url));
   for (const file of ['', 'index.js', 'index.wasm', 'index.data', 'Aaargh.ttf']) {
     assert.ok(files.includes(file), `${file || 'the page'} not asked for: ${files}`);
   }
   // The images are decoded through in-memory blob addresses of the page's own origin.
-  const own = (url) => url.startsWith(server.url) || url.startsWith(`blob:${server.url}`);
+  const own = (url) => url.startsWith(site.server.url) || url.startsWith(`blob:${site.server.url}`);
   assert.deepEqual(requested.filter((url) => !own(url)), []);
 });
 

@@ -3,25 +3,14 @@
 // where the page may go full screen.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { browser, serve, start_play, until_ready } from '../../web/chromium.mjs';
-import { base_x } from './field.mjs';
+import { start_play, until_ready } from '../../web/chromium.mjs';
+import { base_x, served } from './field.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 
-let server;
-let chromium;
-
-before(async () => {
-  server = await serve(web_dir);
-  chromium = await browser.launch(null, { sound_locked: true });
-});
-
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const site = served(web_dir, null, { sound_locked: true });
 
 const layout = `(() => {
   const box = (e) => { const r = e.getBoundingClientRect();
@@ -51,10 +40,10 @@ async function touch(p, type, points) {
 }
 
 async function phone(width, height) {
-  const p = await chromium.new_page();
+  const p = await site.chromium.new_page();
   await p.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 3, mobile: true });
   await p.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-  await p.open(server.url);
+  await p.open(site.server.url);
   assert.ok(await until_ready(p));
   return p;
 }
@@ -116,8 +105,8 @@ test('on a phone three thumb-sized buttons lie beside the field, and they play a
 });
 
 test('the whole field is in view at every size: whole scales from 1x up, a fraction below', async () => {
-  const p = await chromium.new_page();
-  await p.open(server.url);
+  const p = await site.chromium.new_page();
+  await p.open(site.server.url);
   assert.ok(await start_play(p));
   const sizes = [[390, 844], [844, 390], [320, 240], [1280, 720], [1920, 1080], [200, 150]];
   for (const [width, height] of sizes) {
@@ -142,8 +131,8 @@ test('the whole field is in view at every size: whole scales from 1x up, a fract
 });
 
 test('the Fullscreen button shows only where the page may go full screen', async () => {
-  const p = await chromium.new_page();
-  await p.open(server.url);
+  const p = await site.chromium.new_page();
+  await p.open(site.server.url);
   assert.ok(await until_ready(p));
   const shown = (doc) => `${doc}.getElementById('fullscreen').checkVisibility()`;
   assert.equal(await p.evaluate(shown('document')), true);
