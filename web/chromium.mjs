@@ -80,6 +80,13 @@ export class browser {
       this.output += chunk;
     });
     this.exited = new Promise((resolve) => child.on('exit', resolve));
+    // A browser that died answers nothing more: fail what waits for it instead of hanging.
+    child.on('exit', (code, signal) => {
+      for (const { reject, method } of this.pending.values()) {
+        reject(new Error(`${method}: Chromium exited (${code ?? signal})\n${this.output}`));
+      }
+      this.pending.clear();
+    });
   }
 
   static async launch(profile = null, { sound_locked = false } = {}) {
@@ -98,12 +105,31 @@ export class browser {
       flags.push('--no-sandbox');
     }
     flags.push('about:blank');
-    const child = spawn(process.env.CHROMIUM || '/usr/bin/chromium', flags, {
-      stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
-    });
-    const b = new browser(child, folder, owns_profile);
-    await b.send('Target.setDiscoverTargets', { discover: true });
-    return b;
+    // On a busy machine a Chromium now and then never answers its first command; a test would
+    // then wait for it until its time runs out. Such a start is given up and made again.
+    for (let attempt = 1; ; ++attempt) {
+      const child = spawn(process.env.CHROMIUM || '/usr/bin/chromium', flags, {
+        stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
+      });
+      const b = new browser(child, folder, owns_profile);
+      let timer;
+      const answered = await Promise.race([
+        b.send('Target.setDiscoverTargets', { discover: true }).then(() => true, () => false),
+        new Promise((resolve) => {
+          timer = setTimeout(() => resolve(false), 30000);
+        }),
+      ]);
+      clearTimeout(timer);
+      if (answered) {
+        return b;
+      }
+      child.kill('SIGKILL');
+      await b.exited;
+      if (attempt === 3) {
+        throw new Error(`Chromium did not answer in three starts:\n${b.output}`);
+      }
+      console.error(`chromium: start ${attempt} did not answer; starting again`);
+    }
   }
 
   receive(chunk) {
@@ -230,12 +256,29 @@ export class page {
 
   // Runs `ms` of virtual time (fetches in flight hold the clock) and returns when it is spent.
   async run_for(ms) {
+    if (await this.run_virtual(ms, 'pauseIfNetworkFetchesPending')) {
+      return;
+    }
+    // A fetch that stays pending (seen on a busy machine, with the service worker and the
+    // page's own loader both fetching) holds virtual time still for good, and the test would
+    // wait until its time ran out. Give the time without waiting for the network instead.
+    await this.run_virtual(ms, 'advance');
+  }
+
+  // Gives the page `ms` of virtual time; false when the budget has not run out after a while of
+  // the machine's own time.
+  async run_virtual(ms, policy) {
     const expired = this.browser.wait_for('Emulation.virtualTimeBudgetExpired', this.sessionId);
-    await this.send('Emulation.setVirtualTimePolicy', {
-      policy: 'pauseIfNetworkFetchesPending',
-      budget: ms,
-    });
-    await expired;
+    await this.send('Emulation.setVirtualTimePolicy', { policy, budget: ms });
+    let timer;
+    const ran = await Promise.race([
+      expired.then(() => true),
+      new Promise((resolve) => {
+        timer = setTimeout(() => resolve(false), 20000 + ms);
+      }),
+    ]);
+    clearTimeout(timer);
+    return ran;
   }
 
   // Opens `url` with the clock stopped, so that nothing runs until the test gives it time.
