@@ -210,6 +210,9 @@ export class page {
   constructor(b, sessionId) {
     this.browser = b;
     this.sessionId = sessionId;
+    // While true, virtual time waits for the page's fetches; a test of a page served from the
+    // service worker's cache, with no server behind it, turns it off.
+    this.network_wait = true;
     this.console = [];
     this.errors = [];
     b.listeners.push((message) => {
@@ -256,6 +259,10 @@ export class page {
 
   // Runs `ms` of virtual time (fetches in flight hold the clock) and returns when it is spent.
   async run_for(ms) {
+    if (!this.network_wait) {
+      await this.run_virtual(ms, 'advance');
+      return;
+    }
     if (await this.run_virtual(ms, 'pauseIfNetworkFetchesPending')) {
       return;
     }
@@ -274,7 +281,7 @@ export class page {
     const ran = await Promise.race([
       expired.then(() => true),
       new Promise((resolve) => {
-        timer = setTimeout(() => resolve(false), 20000 + ms);
+        timer = setTimeout(() => resolve(false), 10000 + ms);
       }),
     ]);
     clearTimeout(timer);

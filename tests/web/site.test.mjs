@@ -93,6 +93,9 @@ test('after one visit the page plays with the server gone', async () => {
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
     await p.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
+    // With the server gone, a fetch the browser still tries can stay pending and hold virtual
+    // time still; the page's files come from the worker's cache.
+    p.network_wait = false;
     assert.ok(await start_play(p), `no frame offline; console:\n${p.console.join('\n')}`);
     await p.run_for(1000);
     assert.ok(await p.evaluate('vexlorn_page.frames') > 30);
