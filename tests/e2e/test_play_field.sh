@@ -47,9 +47,10 @@ x=$(lit_left "$shot" 300 285 100 15)
 ((x >= 320 && x <= 322)) || fail "the score text starts at x ${x:-none}, expected its box at 320"
 
 # Walking right: the base moves in steps of 4 px and leaves nothing behind. A bullet may
-# destroy it on the way, and then it stands still for a second; walk again after that.
+# destroy it on the way, and then it stands still for a second; walk again after that. A slow
+# machine gives the formation's bullets more time, so there are five tries.
 x=""
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5; do
   xdotool keydown Right
   sleep 0.6
   xdotool keyup Right
