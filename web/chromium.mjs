@@ -291,6 +291,13 @@ export class page {
   // Opens `url` with the clock stopped, so that nothing runs until the test gives it time.
   async open(url, before_load = '') {
     await this.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
+    await this.open_live(url, before_load);
+  }
+
+  // Opens `url` on the machine's own clock, as a player's browser does, for what runs on a clock
+  // of its own (a service worker) and must not wait for the test's steps. The test may stop the
+  // clock later, once the page is loaded.
+  async open_live(url, before_load = '') {
     if (!this.counting_keys) {
       await this.send('Page.addScriptToEvaluateOnNewDocument', { source: count_keys });
       this.counting_keys = true;

@@ -65,38 +65,60 @@ test('the download is within its goal, and the loader counts every byte of it', 
   }
 });
 
+// Polls `expression` on the machine's own clock, for a page whose clock runs freely; false
+// when it is still not true after `limit_ms`.
+async function until_true(p, expression, limit_ms) {
+  for (let waited = 0; waited < limit_ms; waited += 100) {
+    if (await p.evaluate(expression).catch(() => false)) {
+      return true;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return false;
+}
+
 test('after one visit the page plays with the server gone', async () => {
   const server = await serve(web_dir);
   const p = await chromium.new_page();
   let closed = false;
   try {
-    await p.open(server.url);
-    assert.ok(await until_ready(p));
-    // The service worker fills its cache on its own clock, so the page's runs freely meanwhile.
-    await p.send('Emulation.setVirtualTimePolicy', { policy: 'advance' });
+    // The first visit runs on a free clock, as a player's does: the worker fills its cache and
+    // takes over on its own clock, and a page clock held still between steps can starve it
+    // until the browser gives up on it and drops it.
+    await p.open_live(server.url);
+    const ready = `window.vexlorn_page !== undefined && vexlorn_page.state === 'ready'`;
+    assert.ok(await until_true(p, ready, 120000), 'the first visit never got ready');
     const cached = `caches.keys().then((names) =>
       Promise.all(names.map((name) => caches.open(name).then((cache) => cache.keys()))))
       .then((lists) => lists.flat().length)`;
+    // The cache is full before the worker has taken over: until it is active, a page loaded
+    // with the server gone would go to the network and find nothing there.
+    const active = `navigator.serviceWorker.getRegistration().then((r) =>
+      r !== undefined && r.active !== null && r.active.state === 'activated')`;
     let entries = 0;
-    for (let waited = 0; waited < 60000 && entries < published.length; waited += 200) {
+    let took_over = false;
+    for (let waited = 0; waited < 60000 && !(entries === published.length && took_over); waited += 200) {
       entries = await p.evaluate(cached);
+      took_over = await p.evaluate(active);
       await new Promise((resolve) => setTimeout(resolve, 200));
     }
     // Every file but the worker itself, and the page under its folder's own address.
     assert.equal(entries, published.length);
+    assert.ok(took_over, 'the worker never became active');
     await server.close();
     closed = true;
-    // The worker answers on its own clock too, so the page loads with its clock running.
+    // The worker answers on its own clock, so the page loads with its clock running.
     await p.send('Page.navigate', { url: server.url });
-    const ready = `window.vexlorn_page !== undefined && vexlorn_page.state === 'ready'`;
-    for (let waited = 0; waited < 60000 && !(await p.evaluate(ready).catch(() => false)); waited += 100) {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
+    await until_true(p, ready, 60000);
     await p.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
     // With the server gone, a fetch the browser still tries can stay pending and hold virtual
     // time still; the page's files come from the worker's cache.
     p.network_wait = false;
-    assert.ok(await start_play(p), `no frame offline; console:\n${p.console.join('\n')}`);
+    if (!(await start_play(p))) {
+      const where = await p.evaluate(`[location.href, document.title,
+        window.vexlorn_page === undefined ? 'no page script' : vexlorn_page.state].join(' | ')`);
+      assert.fail(`no frame offline (${where}); console:\n${p.console.join('\n')}`);
+    }
     await p.run_for(1000);
     assert.ok(await p.evaluate('vexlorn_page.frames') > 30);
   } finally {

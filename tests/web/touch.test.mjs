@@ -48,6 +48,18 @@ async function phone(width, height) {
   return p;
 }
 
+// How many frames a stretch of the page's clock holds depends on how busy the machine is, so a
+// held button is given time in steps until the base is where `arrived` wants it, for at most
+// three seconds of play; the base's last place is returned either way.
+async function base_after(p, arrived) {
+  let x = base_x(await p.canvas());
+  for (let spent = 0; spent < 3000 && !arrived(x); spent += 100) {
+    await p.run_for(100);
+    x = base_x(await p.canvas());
+  }
+  return x;
+}
+
 function centre(pad) {
   return { x: (pad.left + pad.right) / 2, y: (pad.top + pad.bottom) / 2 };
 }
@@ -87,18 +99,14 @@ test('on a phone three thumb-sized buttons lie beside the field, and they play a
     const start = base_x(await p.canvas());
     await touch(p, 'touchStart', [{ ...right, id: 1 }]);
     await touch(p, 'touchStart', [{ ...right, id: 1 }, { ...fire_now, id: 2 }]);
-    await p.run_for(300);
     const held = await p.evaluate(`[...document.querySelectorAll('.pad.held')].map((b) => b.getAttribute('aria-label'))`);
+    const moved_right = await base_after(p, (x) => x >= start + 30);
     await touch(p, 'touchEnd', []);
-    await p.run_for(50);
-    const moved_right = base_x(await p.canvas());
     assert.deepEqual(held, ['Right', 'Fire'], name);
     assert.ok(moved_right >= start + 30, `${name}: base from ${start} to ${moved_right} holding Right`);
     await touch(p, 'touchStart', [left]);
-    await p.run_for(300);
+    const moved_left = await base_after(p, (x) => x <= moved_right - 30);
     await touch(p, 'touchEnd', []);
-    await p.run_for(50);
-    const moved_left = base_x(await p.canvas());
     assert.ok(moved_left <= moved_right - 30, `${name}: base from ${moved_right} to ${moved_left} holding Left`);
     assert.equal(await p.evaluate('[...document.querySelectorAll(".pad.held")].length'), 0, name);
   }
