@@ -1,8 +1,9 @@
 // frame_bench.cpp: the cost of one frame of the real loop (the clear, every move and every
 // draw; no flip, no pacing) in scenes that stress each hot path, beside the floor: a frame
 // that only clears the screen and blits 55 invader-sized sprites. The floor blits them from
-// the sheet in the screen's own layout, the cheapest way to put those pixels there;
-// floor_loaded, for reference, from the sheet as the file loads.
+// the sheet in the screen's own layout, as a plain alpha blit does; floor_loaded from the
+// sheet as the file loads. The fleet draws from colour-keyed copies of its own, which can
+// come in under the floor: it is a yardstick, not a lower bound.
 //
 //   frame_bench [--screen=WxH] [--game-dir=DIR] [--frames=N] [benchmark options]
 //
@@ -199,8 +200,8 @@ void run_scene(benchmark::State& state, const scene& s) {
 SDL_Surface* sheet_as_loaded;
 SDL_Surface* sheet_for_screen;
 
-// The least any frame of the game can cost at this size: the clear and 55 sprite blits. Not
-// inlined, so that an instruction count can be limited to it by name.
+// The yardstick at this size: the clear and 55 sprite blits. Not inlined, so that an
+// instruction count can be limited to it by name.
 __attribute__((noinline)) void floor_work(SDL_Surface* sheet) {
     SDL_FillRect(sdl.screen, nullptr, 0);
     for (int r = 0; r < fleet::rows; ++r) {

@@ -1,6 +1,6 @@
 # checks.cmake: the checks that run with the unit and end-to-end tests: the unit tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzzing run of the settings
-# reader, and cppcheck over the sources. Included by the top-level CMakeLists.txt.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, short fuzzing runs of the settings
+# reader and of the sound loader, and cppcheck over the sources. Included by the top-level CMakeLists.txt.
 
 set(VEXLORN_FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 if(TARGET unit_tests)
@@ -21,6 +21,14 @@ if(VEXLORN_SANITIZED_TREE)
     target_link_libraries(settings_fuzzer PRIVATE PkgConfig::SDL)
     target_compile_options(settings_fuzzer PRIVATE -fsanitize=fuzzer)
     target_link_options(settings_fuzzer PRIVATE -fsanitize=fuzzer)
+
+    add_executable(wav_fuzzer ${VEXLORN_FUZZ_DIR}/wav_fuzzer.cpp
+                   ${CMAKE_SOURCE_DIR}/src/platform/mixer_base.cpp
+                   ${CMAKE_SOURCE_DIR}/src/app/globals.cpp)
+    target_include_directories(wav_fuzzer PRIVATE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(wav_fuzzer PRIVATE PkgConfig::SDL)
+    target_compile_options(wav_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(wav_fuzzer PRIVATE -fsanitize=fuzzer)
   endif()
 else()
   set(sanitize_tree ${CMAKE_BINARY_DIR}/asan)
@@ -38,8 +46,13 @@ else()
     LABELS sanitize TIMEOUT 1800 FIXTURES_REQUIRED sanitize_tree)
 
   add_test(NAME fuzz.settings_reader
-    COMMAND bash ${sanitize_script} fuzz ${CMAKE_SOURCE_DIR} ${sanitize_tree} 20)
+    COMMAND bash ${sanitize_script} fuzz ${CMAKE_SOURCE_DIR} ${sanitize_tree} 20 settings)
   set_tests_properties(fuzz.settings_reader PROPERTIES
+    LABELS fuzz TIMEOUT 300 FIXTURES_REQUIRED sanitize_tree)
+
+  add_test(NAME fuzz.sound_loader
+    COMMAND bash ${sanitize_script} fuzz ${CMAKE_SOURCE_DIR} ${sanitize_tree} 20 wav)
+  set_tests_properties(fuzz.sound_loader PROPERTIES
     LABELS fuzz TIMEOUT 300 FIXTURES_REQUIRED sanitize_tree)
 
   # Both the game and the asset generator.

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# sanitize.sh: the sanitizer build tree, its unit tests and the settings fuzzer.
-# Usage: sanitize.sh build|unit|fuzz SOURCE_DIR TREE_DIR [fuzz seconds]
+# sanitize.sh: the sanitizer build tree, its unit tests and the fuzzers.
+# Usage: sanitize.sh build|unit|fuzz SOURCE_DIR TREE_DIR [fuzz seconds] [settings|wav]
 #   build  configures TREE_DIR with clang, AddressSanitizer and UndefinedBehaviorSanitizer,
-#          and builds everything there, the fuzzer included
+#          and builds everything there, the fuzzers included
 #   unit   runs that tree's tests, all but the end-to-end, style and full soak ones, with
 #          leak detection
-#   fuzz   runs the settings fuzzer from the seed corpus for a short while
+#   fuzz   runs one fuzzer (the settings reader's by default, or the sound loader's) from its
+#          seed corpus for a short while
 set -euo pipefail
 mode=$1
 src=$(cd "$2" && pwd)
@@ -35,15 +36,27 @@ case "$mode" in
     ;;
   fuzz)
     # New inputs go into a scratch folder so that the seed corpus in the source stays as it is.
+    name=${5:-settings}
+    case "$name" in
+      settings) max_len=8192 ;;
+      wav)
+        max_len=4096
+        # A data chunk may claim up to 4 GB, and the library asks for it all at once. Under
+        # the sanitizer such a request costs seconds; refused, as a small machine would, it
+        # takes the library's out-of-memory path instead, which is worth trying too.
+        export ASAN_OPTIONS=$ASAN_OPTIONS:allocator_may_return_null=1:max_allocation_size_mb=256
+        ;;
+      *) echo "unknown fuzzer: $name" >&2; exit 2 ;;
+    esac
     work=$(mktemp -d "$tree/fuzz-run-XXXXXX")
     trap 'rm -rf "$work"' EXIT
     mkdir -p "$work/new" "$work/crashes"
-    "$tree/settings_fuzzer" -max_total_time="$fuzz_seconds" -max_len=8192 -timeout=10 \
+    "$tree/${name}_fuzzer" -max_total_time="$fuzz_seconds" -max_len="$max_len" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/crashes/" \
-      "$work/new" "$src/tests/fuzz/settings_corpus" 2>&1 | tee "$work/log" | tail -n 40
+      "$work/new" "$src/tests/fuzz/${name}_corpus" 2>&1 | tee "$work/log" | tail -n 40
     status=${PIPESTATUS[0]}
     if ((status != 0)) || compgen -G "$work/crashes/*" >/dev/null; then
-      echo "the settings fuzzer found a failing input (status $status):"
+      echo "the $name fuzzer found a failing input (status $status):"
       for f in "$work"/crashes/*; do [[ -e "$f" ]] && xxd "$f" | head -n 20; done
       exit 1
     fi
