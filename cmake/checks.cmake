@@ -10,25 +10,21 @@ endif()
 option(VEXLORN_SANITIZED_TREE "This tree is the sanitizer tree that the checks build" OFF)
 
 if(VEXLORN_SANITIZED_TREE)
-  # The reader is compiled into the fuzzer itself so that libFuzzer sees its branches.
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    add_executable(settings_fuzzer ${VEXLORN_FUZZ_DIR}/settings_fuzzer.cpp
-                   ${CMAKE_SOURCE_DIR}/src/platform/sdl.cpp
-                   ${CMAKE_SOURCE_DIR}/src/platform/settings_file.cpp
-                   ${CMAKE_SOURCE_DIR}/src/platform/window_scale.cpp
+  # The code under test is compiled into each fuzzer itself so that libFuzzer sees its branches.
+  function(vexlorn_fuzzer name)
+    add_executable(${name} ${VEXLORN_FUZZ_DIR}/${name}.cpp ${ARGN}
                    ${CMAKE_SOURCE_DIR}/src/app/globals.cpp)
-    target_include_directories(settings_fuzzer PRIVATE ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(settings_fuzzer PRIVATE PkgConfig::SDL)
-    target_compile_options(settings_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_options(settings_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PRIVATE PkgConfig::SDL)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endfunction()
 
-    add_executable(wav_fuzzer ${VEXLORN_FUZZ_DIR}/wav_fuzzer.cpp
-                   ${CMAKE_SOURCE_DIR}/src/platform/mixer_base.cpp
-                   ${CMAKE_SOURCE_DIR}/src/app/globals.cpp)
-    target_include_directories(wav_fuzzer PRIVATE ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(wav_fuzzer PRIVATE PkgConfig::SDL)
-    target_compile_options(wav_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_options(wav_fuzzer PRIVATE -fsanitize=fuzzer)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    vexlorn_fuzzer(settings_fuzzer ${CMAKE_SOURCE_DIR}/src/platform/sdl.cpp
+                   ${CMAKE_SOURCE_DIR}/src/platform/settings_file.cpp
+                   ${CMAKE_SOURCE_DIR}/src/platform/window_scale.cpp)
+    vexlorn_fuzzer(wav_fuzzer ${CMAKE_SOURCE_DIR}/src/platform/mixer_base.cpp)
   endif()
 else()
   set(sanitize_tree ${CMAKE_BINARY_DIR}/asan)

@@ -113,6 +113,14 @@ wait_game_end() {
   fail "the game did not end"
 }
 
+# Ends the game as a player does, with Escape, and fails unless it exits with status 0; an
+# argument, if given, starts the failure message.
+quit_with_escape() {
+  xdotool key --window "$window_id" Escape
+  wait_game_end
+  [[ "$exit_status" == 0 ]] || fail "${1:+$1: }exit status $exit_status"
+}
+
 screenshot() { import -window "$window_id" "$1"; }
 
 # The colour of pixel (x, y) of a screenshot as "r,g,b".

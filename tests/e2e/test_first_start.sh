@@ -20,9 +20,7 @@ done
 [[ $(caption) =~ ^Vexlorn\ -\ [0-9]+/60\ fps\ -\ [0-9]+ms\ [0-9]+ms\ [0-9]+\.[0-9]{6}ms$ ]] \
   || fail "caption is '$(caption)'"
 
-xdotool key --window "$window_id" Escape
-wait_game_end
-[[ "$exit_status" == 0 ]] || fail "exit status $exit_status"
+quit_with_escape
 
 expected=(
   "DEBUG:  Attempting to Init SDL "

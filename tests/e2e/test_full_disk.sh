@@ -44,9 +44,7 @@ run_on_full_disk() {
   find_window
   [[ $(window_size) == "$expected_size" ]] \
     || fail "window is $(window_size), expected $expected_size"
-  xdotool key --window "$window_id" Escape
-  wait_game_end
-  [[ "$exit_status" == 0 ]] || fail "exit status $exit_status"
+  quit_with_escape
   [[ $(grep -cxF "$write_error" "$work/stdout.txt") == 1 ]] \
     || fail "expected the write error line once"
 }

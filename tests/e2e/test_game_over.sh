@@ -102,7 +102,5 @@ done
 (($(differing_between "$work/start.png" "$shot" 320 285 80 15) == 0)) \
   || fail "the score of the new game does not read as at the start"
 
-xdotool key --window "$window_id" Escape
-wait_game_end
-[[ "$exit_status" == 0 ]] || fail "exit status $exit_status"
+quit_with_escape
 echo "ok"

@@ -34,9 +34,7 @@ play_once() {
   start_installed "$@"
   find_window
   window_seen=$(window_size)
-  xdotool key --window "$window_id" Escape
-  wait_game_end
-  [[ "$exit_status" == 0 ]] || fail "exit status $exit_status"
+  quit_with_escape
 }
 
 start_x

@@ -115,7 +115,5 @@ x=$(find_sprite "$work/later.png" 261 "$base_cell")
 
 grep -q "cannot be opened" "$work/stderr.txt" && fail "the game could not open the pad"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended while playing"
-xdotool key --window "$window_id" Escape
-wait_game_end
-[[ "$exit_status" == 0 ]] || fail "exit status $exit_status"
+quit_with_escape
 echo "ok"

@@ -91,7 +91,5 @@ xdotool keyup space
 
 grep -q "Unable to blit" "$work/stdout.txt" && fail "the game reported a failed blit"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended while playing"
-xdotool key --window "$window_id" Escape
-wait_game_end
-[[ "$exit_status" == 0 ]] || fail "exit status $exit_status"
+quit_with_escape
 echo "ok"

@@ -18,9 +18,7 @@ run_with_settings '640 480 16 0'
 [[ "$(cat "$work/game/Video_Settings.cfg")" == $'640\n480\n16\n0' ]] \
   || fail "settings file reads: $(cat "$work/game/Video_Settings.cfg")"
 grep -qxF "DEBUG:  SDL Window Created Sucessfully " "$work/stdout.txt" || fail "no success line"
-xdotool key --window "$window_id" Escape
-wait_game_end
-[[ "$exit_status" == 0 ]] || fail "exit status $exit_status"
+quit_with_escape
 
 for refused in '-5\n-5\n32\n0\n' '65536\n10\n32\n0\n'; do
   run_with_settings "$refused"
@@ -29,9 +27,7 @@ for refused in '-5\n-5\n32\n0\n' '65536\n10\n32\n0\n'; do
     || fail "$refused: no refusal line"
   [[ "$(cat "$work/game/Video_Settings.cfg")" == $'400\n300\n32\n0' ]] \
     || fail "$refused: settings file reads: $(cat "$work/game/Video_Settings.cfg")"
-  xdotool key --window "$window_id" Escape
-  wait_game_end
-  [[ "$exit_status" == 0 ]] || fail "$refused: exit status $exit_status"
+  quit_with_escape "$refused"
 done
 
 # No window at all: a driver that does not exist, and a display nobody serves.

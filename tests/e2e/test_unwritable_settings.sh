@@ -19,9 +19,7 @@ play_and_quit() {
     sleep 0.1
   done
   [[ $(caption) == "Vexlorn - "*fps* ]] || fail "the game loop does not run: caption '$(caption)'"
-  xdotool key --window "$window_id" Escape
-  wait_game_end
-  [[ "$exit_status" == 0 ]] || fail "exit status $exit_status"
+  quit_with_escape
 }
 
 count_write_errors() { grep -cxF "$write_error" "$work/stdout.txt" || true; }

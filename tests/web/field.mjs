@@ -1,8 +1,9 @@
 // field.mjs: where the play field's pieces stand at 400 x 300, and the canvas reads the browser
 // tests share.
+import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 
-import { browser, pixel, serve } from '../../web/chromium.mjs';
+import { browser, pixel, serve, start_play } from '../../web/chromium.mjs';
 
 export const base_y = 261;
 export const base_h = 16;
@@ -24,6 +25,28 @@ export function base_x(shot) {
     }
   }
   return -1;
+}
+
+// Lit pixels in the middle column of a base whose left edge is `x`, between the base and the
+// bunkers' row: the player's shot.
+export function lit_above_base(shot, x) {
+  let lit = 0;
+  for (let y = bunker_y + bunker_h; y < base_y; ++y) {
+    lit += is_black(shot, x + 12, y) ? 0 : 1;
+  }
+  return lit;
+}
+
+// A new tab of the served page (with `before_load` run in each document first), the game
+// started by a key as a player starts it, and left to run its first quarter second: the base
+// may not fire in the first 200 ms of the game.
+export async function start_game(site, before_load = '') {
+  const p = await site.chromium.new_page();
+  await p.open(site.server.url, before_load);
+  assert.ok(await start_play(p),
+            `no frame drawn; console:\n${p.console.join('\n')}\n${p.errors.join('\n')}`);
+  await p.run_for(250);
+  return p;
 }
 
 // Serves the page's folder and starts a browser before a file's tests, and stops both after

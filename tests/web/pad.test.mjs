@@ -4,10 +4,9 @@
 // virtual time, and the pad changes only between two runs of it.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { browser, start_play } from '../../web/chromium.mjs';
-import { base_x, base_y, bunker_h, bunker_y, is_black, served } from './field.mjs';
+import { base_x, lit_above_base, served, start_game as start_game_in } from './field.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 
@@ -44,24 +43,8 @@ const stub_gamepads = `
 
 const site = served(web_dir);
 
-// The game started by a key, as a player starts it, and left to run its first quarter second
-// (the base may not fire in the first 200 ms).
-async function start_game() {
-  const p = await site.chromium.new_page();
-  await p.open(site.server.url, stub_gamepads);
-  assert.ok(await start_play(p),
-            `no frame drawn; console:\n${p.console.join('\n')}\n${p.errors.join('\n')}`);
-  await p.run_for(250);
-  return p;
-}
-
-// Lit pixels in the base's middle column between the base and the bunkers' row: the shot.
-function lit_above_base(shot, x) {
-  let lit = 0;
-  for (let y = bunker_y + bunker_h; y < base_y; ++y) {
-    lit += is_black(shot, x + 12, y) ? 0 : 1;
-  }
-  return lit;
+function start_game() {
+  return start_game_in(site, stub_gamepads);
 }
 
 // Holds the pad at stick `axis_x` with the `held` buttons for `ms` of game time, then lets go.

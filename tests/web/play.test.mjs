@@ -6,10 +6,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, symlinkSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { browser, pixel, start_play } from '../../web/chromium.mjs';
-import { base_x, base_y, bunker_h, bunker_y, is_black, served } from './field.mjs';
+import { pixel, start_play } from '../../web/chromium.mjs';
+import { base_x, bunker_h, bunker_y, is_black, lit_above_base, served,
+         start_game as start_game_in } from './field.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 const game_dir = path.resolve(process.env.GAME_DIR);
@@ -31,14 +32,8 @@ const keep_first_frame = `
 
 const site = served(web_dir);
 
-async function start_game() {
-  const p = await site.chromium.new_page();
-  await p.open(site.server.url, keep_first_frame);
-  assert.ok(await start_play(p),
-            `no frame drawn; console:\n${p.console.join('\n')}\n${p.errors.join('\n')}`);
-  // The base may not fire in the first 200 ms of the game.
-  await p.run_for(250);
-  return p;
+function start_game() {
+  return start_game_in(site, keep_first_frame);
 }
 
 function lit_in(shot, box) {
@@ -207,19 +202,11 @@ test('the arrow keys move the base and the fire key shoots', async () => {
   assert.ok(left <= right - 30, `base from ${right} to ${left} after holding Left`);
 
   // The shot rises in the base's middle column, between the base and the bunkers' row.
-  const column = left + 12;
-  const lit_above_base = (shot) => {
-    let lit = 0;
-    for (let y = bunker_y + bunker_h; y < base_y; ++y) {
-      lit += is_black(shot, column, y) ? 0 : 1;
-    }
-    return lit;
-  };
-  assert.equal(lit_above_base(await p.canvas()), 0);
+  assert.equal(lit_above_base(await p.canvas(), left), 0);
   // Three or four frames: the shot has left the base and not yet reached the bunkers' row.
   await p.key_down('Space');
   await p.run_for(60);
-  assert.ok(lit_above_base(await p.canvas()) > 0, 'no shot above the base');
+  assert.ok(lit_above_base(await p.canvas(), left) > 0, 'no shot above the base');
   await p.key_up('Space');
 });
 
