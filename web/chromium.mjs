@@ -147,7 +147,9 @@ export class browser {
           resolve(message.result);
         }
       } else if (message.method) {
-        for (const listener of this.listeners) {
+        // A listener may take itself out while the event is handed round; iterating the live
+        // array would then skip the one after it, and a waiter would miss its event.
+        for (const listener of [...this.listeners]) {
           listener(message);
         }
       }
@@ -166,17 +168,30 @@ export class browser {
     });
   }
 
-  // Resolves with the first event named `method` (of the session, if given) that `test` accepts.
-  wait_for(method, sessionId = undefined, test = () => true) {
+  // Resolves with the first event named `method` (of the session, if given) that `test` accepts,
+  // or with null after `limit_ms` of the machine's own time. Either way the listener is gone, so
+  // an event that comes too late is taken by nobody.
+  wait_for(method, sessionId = undefined, test = () => true, limit_ms = Infinity) {
     return new Promise((resolve) => {
+      let timer;
+      const done = (value) => {
+        clearTimeout(timer);
+        const at = this.listeners.indexOf(listener);
+        if (at >= 0) {
+          this.listeners.splice(at, 1);
+        }
+        resolve(value);
+      };
       const listener = (message) => {
         if (message.method === method && (sessionId === undefined || message.sessionId === sessionId) &&
             test(message.params)) {
-          this.listeners.splice(this.listeners.indexOf(listener), 1);
-          resolve(message.params);
+          done(message.params);
         }
       };
       this.listeners.push(listener);
+      if (limit_ms !== Infinity) {
+        timer = setTimeout(() => done(null), limit_ms);
+      }
     });
   }
 
@@ -259,33 +274,26 @@ export class page {
 
   // Runs `ms` of virtual time (fetches in flight hold the clock) and returns when it is spent.
   async run_for(ms) {
-    if (!this.network_wait) {
-      await this.run_virtual(ms, 'advance');
-      return;
+    if (this.network_wait) {
+      if (await this.run_virtual(ms, 'pauseIfNetworkFetchesPending')) {
+        return;
+      }
+      // A fetch that stays pending holds virtual time still, and every step after it would wait
+      // for it again. Seen on a busy machine: the browser's own fetch of the manifest's icon,
+      // through the service worker, pending for many seconds. The game's clock needs no fetch
+      // once its files are in, so until the page is opened again the clock runs on regardless.
+      this.network_wait = false;
     }
-    if (await this.run_virtual(ms, 'pauseIfNetworkFetchesPending')) {
-      return;
-    }
-    // A fetch that stays pending (seen on a busy machine, with the service worker and the
-    // page's own loader both fetching) holds virtual time still for good, and the test would
-    // wait until its time ran out. Give the time without waiting for the network instead.
     await this.run_virtual(ms, 'advance');
   }
 
   // Gives the page `ms` of virtual time; false when the budget has not run out after a while of
   // the machine's own time.
   async run_virtual(ms, policy) {
-    const expired = this.browser.wait_for('Emulation.virtualTimeBudgetExpired', this.sessionId);
+    const expired = this.browser.wait_for('Emulation.virtualTimeBudgetExpired', this.sessionId,
+                                          () => true, 10000 + ms);
     await this.send('Emulation.setVirtualTimePolicy', { policy, budget: ms });
-    let timer;
-    const ran = await Promise.race([
-      expired.then(() => true),
-      new Promise((resolve) => {
-        timer = setTimeout(() => resolve(false), 10000 + ms);
-      }),
-    ]);
-    clearTimeout(timer);
-    return ran;
+    return (await expired) !== null;
   }
 
   // Opens `url` with the clock stopped, so that nothing runs until the test gives it time.
@@ -298,6 +306,7 @@ export class page {
   // of its own (a service worker) and must not wait for the test's steps. The test may stop the
   // clock later, once the page is loaded.
   async open_live(url, before_load = '') {
+    this.network_wait = true;
     if (!this.counting_keys) {
       await this.send('Page.addScriptToEvaluateOnNewDocument', { source: count_keys });
       this.counting_keys = true;
