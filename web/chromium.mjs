@@ -75,6 +75,9 @@ export class browser {
     this.listeners = [];
     this.buffer = Buffer.alloc(0);
     this.output = '';
+    // The longest one DevTools command may take: far more than any takes on a loaded machine
+    // (evaluating the page's IndexedDB reads included).
+    this.command_limit_ms = 120000;
     child.stdio[4].on('data', (chunk) => this.receive(chunk));
     child.stderr.on('data', (chunk) => {
       this.output += chunk;
@@ -162,8 +165,24 @@ export class browser {
     if (sessionId) {
       message.sessionId = sessionId;
     }
+    // A command that is never answered would hold a test until its whole time ran out, with
+    // no word of what it waited for: it fails instead, naming the command.
     return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject, method });
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`${method}: no answer from Chromium in ${this.command_limit_ms} ms`));
+      }, this.command_limit_ms);
+      this.pending.set(id, {
+        resolve: (value) => {
+          clearTimeout(timer);
+          resolve(value);
+        },
+        reject: (error) => {
+          clearTimeout(timer);
+          reject(error);
+        },
+        method,
+      });
       this.child.stdio[3].write(JSON.stringify(message) + '\0');
     });
   }

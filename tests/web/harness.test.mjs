@@ -20,9 +20,11 @@ function fake_browser() {
 
 function browser_of(child) {
   const b = new browser(child, '/nonexistent', false);
-  b.event = (method, sessionId) => new Promise((resolve) => {
-    child.stdio[4].write(JSON.stringify({ method, params: {}, sessionId }) + '\0', resolve);
+  const write = (message) => new Promise((resolve) => {
+    child.stdio[4].write(JSON.stringify(message) + '\0', resolve);
   });
+  b.event = (method, sessionId) => write({ method, params: {}, sessionId });
+  b.answer = (id, result) => write({ id, result });
   return b;
 }
 
@@ -52,4 +54,20 @@ test('an event of another tab or another name is no answer', async () => {
   await b.event(expired, 'other tab');
   await b.event('Page.loadEventFired', 'tab');
   assert.equal(await waiting, null);
+});
+
+test('a command Chromium never answers fails, naming the command', async () => {
+  const b = fake_browser();
+  b.command_limit_ms = 50;
+  await assert.rejects(b.send('Runtime.evaluate', { expression: '1' }),
+                       /^Error: Runtime\.evaluate: no answer from Chromium in 50 ms$/);
+  assert.equal(b.pending.size, 0);
+});
+
+test('an answer in time resolves the command', async () => {
+  const b = fake_browser();
+  const sent = b.send('Runtime.evaluate', { expression: '1' });
+  b.answer(1, { result: { value: 1 } });
+  assert.deepEqual(await sent, { result: { value: 1 } });
+  assert.equal(b.pending.size, 0);
 });
