@@ -1,6 +1,7 @@
 # checks.cmake: the checks that run with the unit and end-to-end tests: the unit tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, short fuzzing runs of the settings
-# reader and of the sound loader, and cppcheck over the sources. Included by the top-level CMakeLists.txt.
+# reader and of the sound loader, and cppcheck over the sources. Included by the top-level
+# CMakeLists.txt.
 
 set(VEXLORN_FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 if(TARGET unit_tests)
