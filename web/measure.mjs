@@ -8,7 +8,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { browser, keys, serve } from './chromium.mjs';
+import { browser, keys, serve } from '../tests/web/chromium.mjs';
 
 const dir = path.resolve(process.argv[2] ?? 'build-web/site');
 const seconds = Number(process.argv[3] ?? 30);
@@ -66,9 +66,7 @@ try {
     await new Promise((r) => setTimeout(r, 50));
   }
   const key_ms = await tab.evaluate('performance.now()');
-  for (const type of ['keyDown', 'keyUp']) {
-    await tab.send('Input.dispatchKeyEvent', { type, key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
-  }
+  await tab.page.keyboard.press('Enter');
   while (!(await tab.evaluate('window.vexlorn_page && vexlorn_page.frames > 0'))) {
     await new Promise((r) => setTimeout(r, 50));
   }
@@ -105,7 +103,7 @@ try {
   };
   // First, while the game is new: its base stands left of the first bunker, and fire held under
   // the bunker erodes it shot by shot, until a hole is through.
-  const key = (type, name) => tab.send('Input.dispatchKeyEvent', { type, ...keys[name] });
+  const key = (type, name) => tab.page.keyboard[type](keys[name]);
   const first_bunker_lit = `(() => {
     const d = document.getElementById('canvas').getContext('2d').getImageData(45, 220, 36, 26).data;
     let lit = 0;
@@ -119,15 +117,15 @@ try {
     return -1;
   })()`;
   // The base's middle column, 12 to its right, must come under the bunker (x 45 to 80).
-  await key('keyDown', 'Right');
+  await key('down', 'Right');
   for (let waited = 0; waited < 5000 && (await tab.evaluate(base_x)) < 40; waited += 5) {
     await new Promise((r) => setTimeout(r, 5));
   }
-  await key('keyUp', 'Right');
+  await key('up', 'Right');
   const column = (await tab.evaluate(base_x)) + 12;
-  await key('keyDown', 'Space');
+  await key('down', 'Space');
   report('fire held under a bunker', await window_of(Math.min(seconds, 10) * 1000));
-  await key('keyUp', 'Space');
+  await key('up', 'Space');
   console.log(`the first bunker's lit pixels: ${lit_before} before, ` +
               `${await tab.evaluate(first_bunker_lit)} after (fire from column ${column})`);
 

@@ -3,9 +3,9 @@
 // quit screen with its way back, and a start without IndexedDB.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { browser, pixel, start_play, until_ready } from '../../web/chromium.mjs';
+import { pixel, start_play, until_ready } from './chromium.mjs';
 import { served } from './field.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);

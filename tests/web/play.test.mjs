@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { pixel, start_play } from '../../web/chromium.mjs';
+import { pixel, start_play } from './chromium.mjs';
 import { base_x, bunker_h, bunker_y, is_black, lit_above_base, served,
          start_game as start_game_in } from './field.mjs';
 
@@ -123,12 +123,7 @@ test('the first frame matches the desktop game\'s pixel for pixel, the score tex
 test('the page asks for nothing but its own files from the test\'s server', async () => {
   const p = await site.chromium.new_page();
   const requested = [];
-  site.chromium.listeners.push((message) => {
-    if (message.sessionId === p.sessionId && message.method === 'Network.requestWillBeSent') {
-      requested.push(message.params.request.url);
-    }
-  });
-  await p.send('Network.enable');
+  p.page.on('request', (request) => requested.push(request.url()));
   await p.open(site.server.url);
   assert.ok(await start_play(p));
   await p.run_for(1000);

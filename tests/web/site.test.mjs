@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 
-import { browser, serve, start_play, until_ready } from '../../web/chromium.mjs';
+import { browser, serve, start_play, until_ready } from './chromium.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 const build_dir = path.resolve(process.env.WEB_BUILD_DIR);

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { start_play, until_ready } from '../../web/chromium.mjs';
+import { start_play, until_ready } from './chromium.mjs';
 import { base_x, served } from './field.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
