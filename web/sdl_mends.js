@@ -128,7 +128,7 @@ mergeInto(LibraryManager.library, {
     // far faster from a context made for it. The attributes of a canvas's first getContext hold,
     // so asking first is enough; a canvas that already has its context keeps it.
     var create_context = Browser.createContext;
-    Browser.createContext = function(canvas, useWebGL, setInModule, webGLContextAttributes) {
+    Browser.createContext = function(canvas, useWebGL) {
       if (!useWebGL && canvas !== Module['canvas']) {
         canvas.getContext('2d', {willReadFrequently: true});
       }
