@@ -109,7 +109,8 @@ test('after one visit the page plays with the server gone', async () => {
     closed = true;
     // The worker answers on its own clock, so the page loads with its clock running.
     await p.send('Page.navigate', { url: server.url });
-    await until_true(p, ready, 60000);
+    assert.ok(await until_true(p, ready, 60000),
+              `the page did not get ready offline; console:\n${p.console.join('\n')}`);
     await p.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
     // With the server gone, a fetch the browser still tries can stay pending and hold virtual
     // time still; the page's files come from the worker's cache.
