@@ -60,8 +60,7 @@ const chromium = await browser.launch();
 try {
   const tab = await chromium.new_page();
   await tab.send('Performance.enable', { timeDomain: 'timeTicks' });
-  await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: time_callbacks });
-  await tab.send('Page.navigate', { url: server.url });
+  await tab.open_live(server.url, time_callbacks);
   while (!(await tab.evaluate(`window.vexlorn_page !== undefined && vexlorn_page.state === 'ready'`))) {
     await new Promise((r) => setTimeout(r, 50));
   }
