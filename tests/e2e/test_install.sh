@@ -3,6 +3,7 @@
 # launcher, runs in the player's own folder, keeps each player's settings apart and writes
 # nothing under the prefix; installed under the player's ~/.local it runs in the data folder
 # itself, start after start; a launcher that cannot start the game says why in one line.
+# shellcheck source=tests/e2e/lib.sh
 source "$E2E_LIB"
 build_dir=$(dirname "$GAME_DIR")
 prefix=$work/prefix
