@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # sdl_library.sh: the one way to tell which SDL 1.2 library a program loads and to find
 # sdl12-compat's private folder. Sourced by the launcher (packaging/vexlorn.in carries a copy
 # made when the build is configured), the play command, the set-up, the sdl12-compat leg of

@@ -49,7 +49,7 @@ fi
 test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick xxd
-  clang libclang-rt-dev llvm clang-format cppcheck valgrind
+  clang libclang-rt-dev llvm clang-format cppcheck shellcheck valgrind
   debootstrap chromium
   appstream desktop-file-utils lintian
   fuse3 libfuse3-dev
@@ -81,7 +81,7 @@ missing_without_apt() {
     done
   fi
   if [[ $mode == test ]]; then
-    for c in appstreamcli desktop-file-validate lintian Xvfb xdotool xprop xwininfo import convert clang++ clang-format cppcheck valgrind; do
+    for c in appstreamcli desktop-file-validate lintian Xvfb xdotool xprop xwininfo import convert clang++ clang-format cppcheck shellcheck valgrind; do
       command -v "$c" >/dev/null || missing+=("$c")
     done
     for h in gtest/gtest.h gmock/gmock.h benchmark/benchmark.h; do

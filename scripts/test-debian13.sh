@@ -71,9 +71,10 @@ mounts_under() {
 # an X server a test left behind would keep /dev busy.
 stop_processes_in() {
   local pid target
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+  for pid in /proc/[0-9]*; do
+    pid=${pid#/proc/}
     target=$(readlink "/proc/$pid/root" 2>/dev/null || true)
-    [[ $target == "$1" ]] && kill -KILL "$pid" 2>/dev/null || true
+    if [[ $target == "$1" ]]; then kill -KILL "$pid" 2>/dev/null || true; fi
   done
 }
 
@@ -90,6 +91,7 @@ unmount_all() {
   [[ -z $(mounts_under "$dir") ]]
 }
 
+# shellcheck disable=SC2317 # run by the trap below
 cleanup() {
   local status=$?
   if ! unmount_all "$root"; then

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # lib.sh: shared steps of the end-to-end tests: a private X server, a scratch game folder,
 # the real binary started in it, and its window found and focused.
 # Each test sources this file; GAME_DIR names the staged game folder.
@@ -9,8 +10,8 @@ xvfb_pid=""
 game_pid=""
 
 cleanup() {
-  [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null || true; fi
+  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   if [[ "${E2E_KEEP:-0}" == 1 ]]; then echo "kept $work"; else rm -rf "$work"; fi
 }
@@ -32,6 +33,7 @@ fail() {
 }
 
 # Starts Xvfb on a free display (it picks the number itself) and exports DISPLAY.
+# shellcheck disable=SC2120 # the argument is optional; most callers pass none
 start_x() {
   local size=${1:-1024x768x24}
   # -noreset: by default the server resets when its last client leaves, and a connection
@@ -43,7 +45,8 @@ start_x() {
     sleep 0.1
   done
   [[ -s "$work/display" ]] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  DISPLAY=":$(head -n 1 "$work/display")"
+  export DISPLAY
   # Never let SDL fall back to another driver when the X server is slow to answer.
   export SDL_VIDEODRIVER=x11
   for _ in $(seq 50); do
@@ -65,6 +68,7 @@ make_game_dir() {
 }
 
 # Starts the game in its folder; arguments, if any, are a command to run it under.
+# shellcheck disable=SC2120 # the argument is optional; most callers pass none
 start_game() {
   (cd "$work/game" && SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} exec "$@" ./vexlorn) \
     >"$work/stdout.txt" 2>"$work/stderr.txt" &
@@ -73,6 +77,7 @@ start_game() {
 
 # Waits (up to $1 tenths of a second, 10 s by default) for the game's window and focuses it;
 # sets window_id.
+# shellcheck disable=SC2120 # the argument is optional; most callers pass none
 find_window() {
   window_id=""
   for _ in $(seq "${1:-100}"); do
@@ -100,6 +105,7 @@ wait_for_output() {
 }
 
 # Waits for the game to end and returns its exit status in exit_status.
+# shellcheck disable=SC2120 # the argument is optional; most callers pass none
 wait_game_end() {
   exit_status=""
   for _ in $(seq "${1:-100}"); do
@@ -115,6 +121,7 @@ wait_game_end() {
 
 # Ends the game as a player does, with Escape, and fails unless it exits with status 0; an
 # argument, if given, starts the failure message.
+# shellcheck disable=SC2120 # the argument is optional; most callers pass none
 quit_with_escape() {
   xdotool key --window "$window_id" Escape
   wait_game_end

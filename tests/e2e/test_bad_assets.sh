@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Every asset in turn missing, and every asset in turn damaged (replaced by text, empty, cut
-# short, for an image saved without an alpha channel, for a sound a format header without
-# channels or with a rate of 50 Hz, which would crash the library's converter, an ADPCM file
-# with a block align of 0, and a format at 86 Hz behind an odd-sized chunk without its pad
-# byte, both of which crashed the classic library; the kinds of damage take turns over the
-# assets, so each kind meets images, sounds and the font): the game starts, names the file
-# once, plays on, and Escape still ends it with status 0.
-# BAD_ASSETS_ALL=1 tries every kind of damage on every asset.
+# Every asset missing, and every asset damaged (replaced by text, empty, cut short, for an
+# image saved without an alpha channel, for a sound a format header without channels or with a
+# rate of 50 Hz, which would crash the library's converter, an ADPCM file with a block align of
+# 0, and a format at 86 Hz behind an odd-sized chunk without its pad byte, both of which
+# crashed the classic library): the game starts, names each file once, plays on, and Escape
+# still ends it with status 0. One start per kind of damage, every asset damaged at once; the
+# last start gives the kinds that only fit some files in turns, so each meets its files. How
+# the loaders treat each kind of bad file is pinned by the unit tests (sound_test.cpp); here
+# the real process with the real libraries.
+# BAD_ASSETS_ONLY=TEXT damages only the assets whose path holds TEXT, to find the one at fault.
+# shellcheck source=tests/e2e/lib.sh
 source "$E2E_LIB"
 start_x
 
@@ -31,7 +34,7 @@ damage() {
     missing) rm "$file" ;;
     text) echo "This is a text file, not what the game expects." >"$file" ;;
     empty) : >"$file" ;;
-    truncated) head -c $(($(stat -c %s "$file") / 2)) "$work/pristine/$2" >"$file" ;;
+    truncated) head -c $(($(stat -c %s "$work/pristine/$2") / 2)) "$work/pristine/$2" >"$file" ;;
     no_alpha) convert "$work/pristine/$2" -alpha off "PNG24:$file" ;;
     no_channels) patch_format "$file" 10 '\x00\x00' ;;
     rate_50_hz) patch_format "$file" 12 '\x32\x00\x00\x00' ;;
@@ -53,7 +56,7 @@ riff_wave() {
   local body="WAVE$1"
   # The size counts bytes, and every escape (\xHH) stands for one.
   local bytes=$(( $(printf '%s' "$body" | sed 's/\\x[0-9a-f][0-9a-f]/./g' | wc -c) ))
-  printf "RIFF$(le 4 "$bytes")$body"
+  printf '%b' "RIFF$(le 4 "$bytes")$body"
 }
 
 # Overwrites bytes of a WAV file's format chunk, at an offset from the chunk's start (10 is
@@ -62,7 +65,7 @@ patch_format() {
   local at
   at=$(grep -obUa "fmt " "$1" | head -n 1 | cut -d: -f1)
   [[ -n "$at" ]] || fail "$1 has no format chunk"
-  printf "$3" | dd of="$1" bs=1 seek=$((at + $2)) conv=notrunc status=none
+  printf '%b' "$3" | dd of="$1" bs=1 seek=$((at + $2)) conv=notrunc status=none
 }
 
 # A key event for the game's window; the window vanishing means the game ended early.
@@ -114,30 +117,55 @@ play_briefly() {
   wait_game_end
 }
 
-runs=0
-retries=0
-turn=0
-for asset in "${assets[@]}"; do
-  [[ "$asset" == *"${BAD_ASSETS_ONLY:-}"* ]] || continue
-  damages=(text empty truncated)
-  [[ "$asset" == *.png ]] && damages+=(no_alpha)
-  [[ "$asset" == *.wav ]] && damages+=(no_channels rate_50_hz adpcm_align_0 odd_chunk_86_hz)
-  if [[ "${BAD_ASSETS_ALL:-0}" == 1 ]]; then
-    kinds=(missing "${damages[@]}")
+# The kind of damage each asset gets in a run: one kind for all, or "mixed", where the kinds
+# that fit only images or only sounds take turns over them.
+kind_for() {
+  local run=$1 asset=$2 turn=$3
+  local image_kinds=(truncated no_alpha)
+  local sound_kinds=(truncated no_channels rate_50_hz adpcm_align_0 odd_chunk_86_hz)
+  if [[ $run != mixed ]]; then
+    echo "$run"
+  elif [[ $asset == *.png ]]; then
+    echo "${image_kinds[$((turn % ${#image_kinds[@]}))]}"
+  elif [[ $asset == *.wav ]]; then
+    echo "${sound_kinds[$((turn % ${#sound_kinds[@]}))]}"
   else
-    kinds=(missing "${damages[$((turn % ${#damages[@]}))]}")
-    turn=$((turn + 1))
+    echo truncated
   fi
-  for kind in "${kinds[@]}"; do
-    started=$SECONDS
-    fresh_game_dir
+}
+
+retries=0
+for run in missing text empty mixed; do
+  started=$SECONDS
+  fresh_game_dir
+  damaged=()
+  kinds=()
+  images=0
+  sounds=0
+  for asset in "${assets[@]}"; do
+    [[ "$asset" == *"${BAD_ASSETS_ONLY:-}"* ]] || continue
+    if [[ $asset == *.png ]]; then
+      turn=$images
+      images=$((images + 1))
+    else
+      turn=$sounds
+      sounds=$((sounds + 1))
+    fi
+    kind=$(kind_for "$run" "$asset" "$turn")
     damage "$kind" "$asset"
-    play_briefly
-    runs=$((runs + 1))
-    echo "$asset $kind ($((SECONDS - started)) s): $(grep -F -- "$asset" "$work/stdout.txt" | head -n 1)"
-    [[ "$exit_status" == 0 ]] || fail "$asset $kind: exit status $exit_status"
-    grep -qxF "DEBUG:  Libraries Cleaned Up, Exiting Program " "$work/stdout.txt" \
-      || fail "$asset $kind: no shutdown line"
+    damaged+=("$asset")
+    kinds+=("$kind")
+  done
+  asset="all"
+  kind=$run
+  play_briefly
+  echo "$run: ${#damaged[@]} assets ($((SECONDS - started)) s)"
+  [[ "$exit_status" == 0 ]] || fail "$run: exit status $exit_status"
+  grep -qxF "DEBUG:  Libraries Cleaned Up, Exiting Program " "$work/stdout.txt" \
+    || fail "$run: no shutdown line"
+  for i in "${!damaged[@]}"; do
+    asset=${damaged[$i]}
+    kind=${kinds[$i]}
     named=$(grep -cF -- "$asset" "$work/stdout.txt" || true)
     # An image without alpha is a valid image: it loads and is solid everywhere, so there is
     # nothing to report.
@@ -153,4 +181,4 @@ for asset in "${assets[@]}"; do
     fi
   done
 done
-echo "ok: ${#assets[@]} assets, $runs runs ($retries repeated for the X server)"
+echo "ok: ${#assets[@]} assets, 4 runs ($retries repeated for the X server)"

@@ -16,6 +16,7 @@ if [[ -z ${VEXLORN_DEBIAN13_TEST_UNSHARED:-} ]]; then
   export VEXLORN_DEBIAN13_TEST_UNSHARED=1
   exec unshare --mount --propagation private bash "$0" "$@"
 fi
+# shellcheck source=tests/e2e/lib.sh
 source "$E2E_LIB"
 script=$(cd "$(dirname "$E2E_LIB")/../.." && pwd)/scripts/test-debian13.sh
 

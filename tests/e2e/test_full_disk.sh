@@ -4,6 +4,7 @@
 # no empty one is left), with no temporary file beside it. Once there is room again the file
 # is written as usual. The disk is a tiny tmpfs, filled up; it needs root to mount, and the
 # test reports itself skipped (status 77) where it cannot.
+# shellcheck source=tests/e2e/lib.sh
 source "$E2E_LIB"
 start_x
 disk="$work/disk"
@@ -49,7 +50,7 @@ run_on_full_disk() {
     || fail "expected the write error line once"
 }
 
-left_in_game_dir() { (cd "$disk/game" && ls -A | sort | tr '\n' ' '); }
+left_in_game_dir() { find "$disk/game" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' '; }
 
 # A valid file on one line: a rewrite, even a partial one, would change its bytes.
 printf '640 480 16 0' >"$settings"

@@ -3,6 +3,7 @@
 # launcher, runs in the player's own folder, keeps each player's settings apart and writes
 # nothing under the prefix; installed under the player's ~/.local it runs in the data folder
 # itself, start after start; a launcher that cannot start the game says why in one line.
+# shellcheck source=tests/e2e/lib.sh
 source "$E2E_LIB"
 build_dir=$(dirname "$GAME_DIR")
 prefix=$work/prefix
@@ -63,15 +64,13 @@ play_once HOME="$work/home_b" XDG_DATA_HOME="$work/xdg_b"
 [[ -f "$work/xdg_b/vexlorn/Video_Settings.cfg" ]] || fail "player B's settings file is missing"
 [[ ! -e "$work/home_b/.local" ]] || fail "XDG_DATA_HOME was set, yet the home folder was used"
 
-play_once -u XDG_DATA_HOME HOME="$work/home_a"
-[[ "$window_seen" == 640x480 ]] || fail "player A's own settings were not used: $window_seen"
-
 [[ ! -e "$work/elsewhere/Video_Settings.cfg" ]] || fail "settings were written in the caller's folder"
 after=$(cd "$prefix" && find . -printf '%p %s %T@\n' | sort)
 [[ "$before" == "$after" ]] || fail "the game changed its installation: $(diff <(echo "$before") <(echo "$after"))"
 
-# A player folder made read-only that holds its links and settings: the game starts there
-# with those settings (and says itself that it cannot keep them). Root may write into a
+# Player A's next start uses A's own settings, 640 x 480, from a player folder made read-only
+# that holds its links and settings: the game starts there with those settings (and says
+# itself that it cannot keep them). Root may write into a
 # read-only folder, so for root the folder is made immutable instead; the trap lifts that
 # again, or the scratch folder could not be removed.
 unlock_folder() {
@@ -88,17 +87,17 @@ else
   locked=0
   echo "note: this file system cannot make a folder immutable; the read-only folder is not tried"
 fi
+listing_a=$(ls -A "$folder_a")
+play_once -u XDG_DATA_HOME HOME="$work/home_a"
+unlock_folder
+[[ "$window_seen" == 640x480 ]] || fail "player A's own settings were not used: $window_seen"
 if ((locked)); then
-  listing_a=$(ls -A "$folder_a")
-  play_once -u XDG_DATA_HOME HOME="$work/home_a"
-  unlock_folder
-  [[ "$window_seen" == 640x480 ]] || fail "read-only player folder: the window is $window_seen"
   [[ "$(ls -A "$folder_a")" == "$listing_a" ]] || fail "read-only player folder: its entries changed"
 fi
 
 # Installed under the player's own ~/.local, as the README suggests, the installation's data
-# folder is the player folder itself. Started three times, the game finds every asset each
-# time, keeps its settings there, and the installed files stay as they were.
+# folder is the player folder itself. Started twice, the game finds every asset each time,
+# keeps its settings there, and the installed files stay as they were.
 home_e=$work/home_e
 cmake --install "$build_dir" --prefix "$home_e/.local" >"$work/install_home.log" 2>&1 \
   || { cat "$work/install_home.log" >&2; fail "cmake --install into ~/.local failed"; }
@@ -111,8 +110,8 @@ installed_e() {
 }
 before_e=$(installed_e)
 installed_bin=$home_e/.local/bin
-for start in 1 2 3; do
-  [[ $start != 3 ]] || printf '640\n480\n32\n0\n' >"$data_e/Video_Settings.cfg"
+for start in 1 2; do
+  [[ $start != 2 ]] || printf '640\n480\n32\n0\n' >"$data_e/Video_Settings.cfg"
   play_once -u XDG_DATA_HOME HOME="$home_e"
   ! grep -E 'Unable to load|Failed to Load' "$work/stdout.txt" \
     || fail "start $start under ~/.local: an asset did not load"

@@ -3,6 +3,7 @@
 # whose bin folders every menu's PATH holds, and by its full path under any other prefix,
 # quoted and escaped as desktop entries want where the path holds reserved characters. Each
 # entry passes desktop-file-validate.
+# shellcheck source=tests/e2e/lib.sh
 source "$E2E_LIB"
 build_dir=$(dirname "$GAME_DIR")
 

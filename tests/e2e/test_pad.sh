@@ -80,7 +80,7 @@ walk_until() {
     sleep 0.2
     screenshot "$work/walk.png"
     x=$(find_sprite "$work/walk.png" 261 "$base_cell")
-    [[ -n "$x" ]] && (($wanted)) && break
+    [[ -n "$x" ]] && ((wanted)) && break
     x=""
   done
   send "$release"

@@ -3,6 +3,7 @@
 # bringing xvfb-run, and stops before it installs or builds anything; an X or Wayland display,
 # or a video driver the player chose, lets it go on. Stand-ins for cmake and apt-get record
 # whether it went on (and stop it there).
+# shellcheck source=tests/e2e/lib.sh
 source "$E2E_LIB"
 play=$(cd "$(dirname "$E2E_LIB")/../.." && pwd)/scripts/play.sh
 mkdir -p "$work/bin"

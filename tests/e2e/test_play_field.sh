@@ -15,11 +15,15 @@ green="rgb(0,255,0)"
 base_cell="$work/base_cell.png"
 convert "$GAME_DIR/IMG/VX-Base.png" -crop 25x16+0+0 +repage "$base_cell"
 
+# The picture right after start-up, with the game stopped for the screenshot so that a busy
+# machine cannot let it run on while the picture is taken. Even so it may come after the
+# first march steps; the formation still stands at y 25.
+wait_for_output "DEBUG:  SDL Initialized " 400
+kill -STOP "$game_pid"
 screenshot "$work/start.png"
+kill -CONT "$game_pid"
 shot=$work/start.png
-
-# The screenshot may come after the first march steps; the formation still stands at y 25.
-formation_at "$shot" 25 2 0 || fail "the formation is not the full formation at (0, 25)"
+formation_at "$shot" 25 9 0 || fail "the formation is not the full formation at (0, 25)"
 (($(count_lit "$shot" 0 20 400 5) == 0)) || fail "something is drawn above the formation"
 for i in 0 1 2 3; do
   x=$((45 + 90 * i))
@@ -46,19 +50,18 @@ white=$(count_colour "$shot" 320 285 80 15 "rgb(255,255,255)")
 x=$(lit_left "$shot" 300 285 100 15)
 ((x >= 320 && x <= 322)) || fail "the score text starts at x ${x:-none}, expected its box at 320"
 
-# Walking right: the base moves in steps of 4 px and leaves nothing behind. A bullet may
-# destroy it on the way, and then it stands still for a second; walk again after that. A slow
-# machine gives the formation's bullets more time, so there are five tries.
+# Walking right: the base moves in steps of 4 px and leaves nothing behind. The key is held
+# until the base is seen whole past x 50, however slowly a busy machine lets it walk; a bullet
+# may destroy it on the way, and then it stands still for a second before it walks on.
 x=""
-for _ in 1 2 3 4 5; do
-  xdotool keydown Right
-  sleep 0.6
-  xdotool keyup Right
+xdotool keydown Right
+for _ in $(seq 50); do
+  sleep 0.2
   screenshot "$work/walked.png"
   x=$(find_sprite "$work/walked.png" 261 "$base_cell")
   [[ -n "$x" ]] && ((x > 50)) && break
-  sleep 1.2
 done
+xdotool keyup Right
 shot=$work/walked.png
 [[ -n "$x" ]] || fail "no whole base after walking"
 ((x > 50 && (x - 25) % 4 == 0)) || fail "the base walked from x 25 to x $x"

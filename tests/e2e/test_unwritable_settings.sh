@@ -3,6 +3,7 @@
 # plays on in the mode it opened. Three ways to be unwritable: the file's name taken by a
 # folder or by a FIFO (neither is read: the read error and the default window), and a
 # settings file made read-only.
+# shellcheck source=tests/e2e/lib.sh
 source "$E2E_LIB"
 start_x
 make_game_dir

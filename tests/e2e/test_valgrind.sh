@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real game under valgrind's memcheck for a few seconds of play: moving, firing, then
 # Escape. No invalid read or write anywhere, and no definite leak with a frame of our code.
+# shellcheck source=tests/e2e/lib.sh
 source "$E2E_LIB"
 command -v valgrind >/dev/null || fail "valgrind is not installed"
 start_x

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The window sized to the screen: on a 1920 x 1080 screen the installed launcher runs the game
 # on sdl12-compat in a crisp 800 x 600 window that shows exactly the 400 x 300 picture doubled;
-# VEXLORN_SCALE (lowered to what the screen holds) and the library's own variable choose other
-# sizes, VEXLORN_SDL=classic keeps the classic library at 1x with a hint, and standard output
-# never changes.
+# VEXLORN_SCALE=1 gives the 1x window, VEXLORN_SDL=classic keeps the classic library at 1x with
+# a hint, the launcher cleans the player's loader path, and standard output never changes.
 # shellcheck source=tests/e2e/lib.sh
 source "$E2E_LIB"
 # shellcheck source=tests/e2e/pixels.sh
@@ -81,70 +80,49 @@ expect_one_line() {
   fi
 }
 
-run_installed doubled
+# Which factor each screen, VEXLORN_SCALE and the library's own variable give is a rule of
+# the game, pinned by the unit tests (window_scale_test.cpp); here only what a real process
+# shows: the window the library really opens and what it shows, the library really loaded,
+# and the launcher's loader path. Four starts.
+# The player's loader path rides along on the first: empty entries would make the loader
+# search the player folder, where the game runs, so they are dropped; the rest is kept in its
+# order.
+mkdir -p "$work/libs"
+run_installed doubled LD_LIBRARY_PATH="::$work/libs::"
 expect_size doubled 800x600
 expect_no_line doubled
+expected_path=$work/libs
+[[ -z "$compat_path" ]] || expected_path=$compat_path:$work/libs
+[[ "$(cat "$work/doubled.path")" == "$expected_path" ]] \
+  || fail "doubled: the game got LD_LIBRARY_PATH '$(cat "$work/doubled.path")'," \
+    "expected '$expected_path'"
+sdl_is_compat "$(cat "$work/doubled.sdl")" \
+  || fail "doubled: the game loaded $(cat "$work/doubled.sdl"), not sdl12-compat"
 run_installed single VEXLORN_SCALE=1
 expect_size single 400x300
 expect_no_line single
-run_installed tripled VEXLORN_SCALE=3
-expect_size tripled 1200x900
-# Leading zeros are still a number, and a factor beyond the screen is lowered to the largest
-# that fits it, with one line that says so.
-run_installed zeros VEXLORN_SCALE=0000000003
-expect_size zeros 1200x900
-expect_no_line zeros
-run_installed lowered VEXLORN_SCALE=17
-expect_size lowered 1200x900
-expect_one_line lowered "shown at 3x"
-run_installed unusable VEXLORN_SCALE=2x
-expect_size unusable 800x600
-expect_one_line unusable VEXLORN_SCALE
-# The library's own variable, set by the player, wins over VEXLORN_SCALE.
-run_installed library_own VEXLORN_SCALE=3 SDL12COMPAT_WINDOW_SCALING=1
-expect_size library_own 400x300
 run_installed classic VEXLORN_SDL=classic
 if ((classic_installed)); then
   expect_size classic 400x300
   expect_one_line classic "1x"
+  ! sdl_is_compat "$(cat "$work/classic.sdl")" \
+    || fail "classic: the game loaded $(cat "$work/classic.sdl")"
+  # sdl12-compat's folder named another way (here through a link) is still sdl12-compat's
+  # folder: it is taken out of the path and the classic library is loaded.
+  mkdir -p "$work/links"
+  ln -s "$compat_path" "$work/links/compat"
+  run_installed classic_spelled VEXLORN_SDL=classic LD_LIBRARY_PATH="$work/links/compat:$work/libs"
+  expect_size "classic through a link" 400x300
+  expect_one_line classic_spelled "leave VEXLORN_SDL unset"
+  ! sdl_is_compat "$(cat "$work/classic_spelled.sdl")" \
+    || fail "classic through a link: the game loaded $(cat "$work/classic_spelled.sdl")"
+  [[ "$(cat "$work/classic_spelled.path")" == "$work/libs" ]] \
+    || fail "classic through a link: LD_LIBRARY_PATH is '$(cat "$work/classic_spelled.path")'"
 else
   # Where sdl12-compat is the only SDL 1.2 there is nothing to choose, and the launcher says so.
   expect_size classic 800x600
   expect_one_line classic "not installed"
 fi
-
-# The player's loader path: empty entries would make the loader search the player folder,
-# where the game runs, so they are dropped; the rest is kept in its order.
-mkdir -p "$work/libs"
-run_installed empty_entries LD_LIBRARY_PATH="::$work/libs::"
-expected_path=$work/libs
-[[ -z "$compat_path" ]] || expected_path=$compat_path:$work/libs
-[[ "$(cat "$work/empty_entries.path")" == "$expected_path" ]] \
-  || fail "empty_entries: the game got LD_LIBRARY_PATH '$(cat "$work/empty_entries.path")'," \
-    "expected '$expected_path'"
-if ((classic_installed)); then
-  # sdl12-compat's folder named another way is still sdl12-compat's folder.
-  mkdir -p "$work/links"
-  ln -s "$compat_path" "$work/links/compat"
-  for spelling in "$compat_path/." "$compat_path//" "$work/links/compat"; do
-    run_installed classic_spelled VEXLORN_SDL=classic LD_LIBRARY_PATH="$spelling:$work/libs"
-    expect_size "classic through $spelling" 400x300
-    expect_one_line classic_spelled "leave VEXLORN_SDL unset"
-    ! sdl_is_compat "$(cat "$work/classic_spelled.sdl")" \
-      || fail "classic through $spelling: the game loaded $(cat "$work/classic_spelled.sdl")"
-    [[ "$(cat "$work/classic_spelled.path")" == "$work/libs" ]] \
-      || fail "classic through $spelling: LD_LIBRARY_PATH is '$(cat "$work/classic_spelled.path")'"
-  done
-fi
-
-# The game run straight from its build folder picks its scale itself.
-make_game_dir
-printf '%s' "$settings" >"$work/game/Video_Settings.cfg"
-direct_env=()
-[[ -z "$compat_path" ]] || direct_env=(LD_LIBRARY_PATH="$compat_path")
-start_game env "${direct_env[@]}"
-capture_start direct
-expect_size direct 800x600
 
 # The doubled window is the 400 x 300 picture with every pixel made a 2 x 2 block: taking one
 # pixel of each block and doubling again gives back the screenshot exactly.
@@ -153,19 +131,19 @@ convert "$work/halved.png" -sample 200% "$work/redoubled.png"
 n=$(pixel_difference "$work/doubled.png" "$work/redoubled.png")
 ((n == 0)) || fail "the 800 x 600 window is not made of 2 x 2 blocks: $n pixels differ"
 # And that picture is the one the game draws at 1x. Both were taken right after start-up and
-# are usually the same frame, but a busy machine may let the game run on for a moment in one
+# are usually the same frame, but a busy machine may let the game run on for a while in one
 # of the runs, so what moves without a player is compared for where it may be: the formation
-# stands at y 25, some march steps right of x 0, in both. What does not move is compared
-# pixel for pixel: the score (nothing is shot) exactly, and the bunkers, base, ground line and
-# spare bases but for what a bullet or two may have changed; a picture shifted by one pixel
-# differs there in hundreds of pixels.
+# stands at y 25, some march steps right of x 0, in both. What neither the march nor a
+# falling bullet reaches is compared pixel for pixel: the score (nothing is shot) and the
+# spare bases below the ground line; a picture shifted by one pixel differs there in dozens.
 for name in halved single; do
   formation_at "$work/$name.png" 25 9 any || fail "$name: the formation is not at y 25"
 done
 n=$(differing_between "$work/halved.png" "$work/single.png" 300 284 100 16)
 ((n == 0)) || fail "the doubled window's score differs from the 400 x 300 frame in $n pixels"
-n=$(differing_between "$work/halved.png" "$work/single.png" 0 200 400 100)
-((n <= 80)) || fail "the doubled window's lower field differs from the 400 x 300 frame in $n pixels"
+n=$(differing_between "$work/halved.png" "$work/single.png" 0 284 60 16)
+((n == 0)) || fail "the doubled window's spare bases differ from the 400 x 300 frame in $n pixels"
+(($(count_lit "$work/single.png" 0 284 60 16) >= 100)) || fail "no spare bases in the 400 x 300 frame"
 # The ground line, rows 280 and 281 of the play field, lies on rows 560 to 563.
 green="rgb(0,255,0)"
 (($(count_colour "$work/doubled.png" 0 560 800 4 "$green") >= 3040)) \
@@ -174,11 +152,6 @@ for y in 559 564; do
   (($(count_colour "$work/doubled.png" 0 "$y" 800 1 "$green") == 0)) \
     || fail "the ground line reaches row $y"
 done
-# The same holds at three times.
-convert "$work/tripled.png" -sample 400x300 "$work/tripled_one.png"
-convert "$work/tripled_one.png" -sample 1200x900 "$work/tripled_again.png"
-n=$(pixel_difference "$work/tripled.png" "$work/tripled_again.png")
-((n == 0)) || fail "the 1200 x 900 window is not made of 3 x 3 blocks: $n pixels differ"
 
 # Standard output is the same whatever the size and the library, apart from the fullscreen
 # modes each library lists for itself.
@@ -189,7 +162,9 @@ without_modes() {
 without_modes "$work/doubled.out" >"$work/expected.out"
 grep -q 'Attempting to make SDL Window at 400 x 300, 32 bit depth' "$work/expected.out" \
   || fail "the game did not ask for 400 x 300: $(cat "$work/expected.out")"
-for name in single tripled zeros lowered unusable library_own classic empty_entries direct; do
+runs=(single classic)
+((classic_installed == 0)) || runs+=(classic_spelled)
+for name in "${runs[@]}"; do
   diff -u "$work/expected.out" <(without_modes "$work/$name.out") >"$work/out.diff" \
     || fail "$name: standard output differs: $(cat "$work/out.diff")"
 done

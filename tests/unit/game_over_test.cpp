@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/fps.h"
@@ -46,6 +47,9 @@ struct white_pixels {
     int outside_panel = 0;
     int first_line = 0;   // rows 100 to 119
     int second_line = 0;  // rows 120 to 139
+    // The first and one past the last column with a white pixel, per line.
+    int first_left = 400, first_right = 0;
+    int second_left = 400, second_right = 0;
 };
 
 white_pixels count_white_on_screen() {
@@ -60,6 +64,13 @@ white_pixels count_white_on_screen() {
             seen.outside_panel += !inside;
             seen.first_line += inside && y < 120;
             seen.second_line += inside && y >= 120 && y < 140;
+            if (inside && y < 120) {
+                seen.first_left = std::min(seen.first_left, x);
+                seen.first_right = std::max(seen.first_right, x + 1);
+            } else if (inside && y < 140) {
+                seen.second_left = std::min(seen.second_left, x);
+                seen.second_right = std::max(seen.second_right, x + 1);
+            }
         }
     }
     return seen;
@@ -120,6 +131,39 @@ TEST(game_over_screen, shows_the_two_lines_on_a_panel_at_50_100_on_black) {
         }
     }
     EXPECT_EQ(neither, 0) << "something else than the panel is on the screen";
+    // Each line starts at the panel's left edge and is as wide as its text in the panel's
+    // font, so the final score is the one written, all four digits of it.
+    TTF_Font* font = TTF_OpenFont("Aaargh.ttf", 18);
+    ASSERT_NE(font, nullptr);
+    int first_w = 0, second_w = 0, h = 0;
+    ASSERT_EQ(TTF_SizeText(font, "Game Over - Score 1230", &first_w, &h), 0);
+    ASSERT_EQ(TTF_SizeText(font, "Press Space to Replay", &second_w, &h), 0);
+    TTF_CloseFont(font);
+    EXPECT_NEAR(seen.first_left, 50, 2);
+    EXPECT_NEAR(seen.second_left, 50, 2);
+    EXPECT_NEAR(seen.first_right - 50, first_w, 3);
+    EXPECT_NEAR(seen.second_right - 50, second_w, 3);
+}
+
+TEST(game_over_screen, a_second_on_the_screen_puts_the_statistics_in_the_caption) {
+    end_a_game();
+    fake_sdl::ticks_per_read = 0;
+    // Space comes after the sixtieth frame's wait, so the screen shows a whole second first.
+    fake_sdl::after_delay = [] {
+        if (fake_sdl::delay_calls == 60) {
+            fake_sdl::press(SDLK_SPACE);
+        }
+    };
+    capture_stdout(game_over);
+    fake_sdl::after_delay = nullptr;
+    EXPECT_EQ(player.game_over, 0);
+    EXPECT_EQ(fps_data.frames, 60);
+    char* title = nullptr;
+    char* icon = nullptr;
+    SDL_WM_GetCaption(&title, &icon);
+    ASSERT_NE(title, nullptr);
+    // The first window counts the time since the clock's zero as the first frame's work.
+    EXPECT_STREQ(title, "Vexlorn - 60/60 fps - 0ms 100000ms 1666.666667ms");
 }
 
 TEST(game_over_screen, missing_font_still_replays_on_space) {
