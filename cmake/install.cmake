@@ -161,8 +161,18 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+set(VEXLORN_DEB_DEPENDS "" CACHE STRING
+    "The package's Depends, when dpkg-shlibdeps cannot tell them (a cross build)")
 find_program(VEXLORN_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(VEXLORN_DPKG_SHLIBDEPS)
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
+if(VEXLORN_DEB_DEPENDS)
+  # A cross build's libraries are not installed on this machine, where dpkg-shlibdeps looks
+  # for them: the release script passes the native package's list, made from the same
+  # Debian's same libraries.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS ${VEXLORN_DEB_DEPENDS})
+elseif(VEXLORN_DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
   # The SDL 1.2 runtime libraries, with the versions the binary was linked against.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
