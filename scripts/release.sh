@@ -72,15 +72,19 @@ src=$work/$name
 # Debian's hardening flags; the work folder's path is kept out of every binary.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 prefix_map="-ffile-prefix-map=$work=."
+# dpkg-buildflags maps the folder it runs in to "." as well: it runs in the work folder, so that
+# the flags are the same wherever this script is started from.
 flags_for() {
   local arch=$1
+  cd "$work"
   export DEB_HOST_ARCH=$arch
   c_flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS) $prefix_map"
   cxx_flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) $prefix_map"
   ld_flags=$(dpkg-buildflags --get LDFLAGS)
   unset DEB_HOST_ARCH
+  cd - >/dev/null
 }
-package_options=(-DCMAKE_BUILD_TYPE=Release -DVEXLORN_BENCH=OFF -DVEXLORN_WEB_TESTS=OFF
+package_options=(--no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release -DVEXLORN_BENCH=OFF -DVEXLORN_WEB_TESTS=OFF
   -DCMAKE_INSTALL_PREFIX=/usr -DVEXLORN_INSTALL_BINDIR=games)
 
 # Builds the tree $1 and makes its package, checked by lintian, into dist/.
