@@ -7,7 +7,7 @@
 
 include(GNUInstallDirs)
 
-set(VEXLORN_VERSION 0.1.0 CACHE STRING "Version of the installed game and of its package")
+include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
 set(VEXLORN_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR}
     CACHE STRING "Folder, relative to the prefix, that holds the launcher (games for Debian)")
 set(VEXLORN_INSTALL_GAMEDIR lib/vexlorn
@@ -94,11 +94,17 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/vexlorn.metainfo.xml
 # archives free of time stamps so that rebuilding gives the same bytes.
 find_program(VEXLORN_GZIP gzip REQUIRED)
 set(doc_sources ${CMAKE_CURRENT_LIST_DIR}/../packaging)
+# The manual page's title line names the version of this build.
+file(READ ${doc_sources}/vexlorn.6 manual)
+string(REGEX REPLACE "(\n\\.TH [^\n]*\")vexlorn [^\"]*\"" "\\1vexlorn ${VEXLORN_VERSION}\""
+       manual "${manual}")
+file(CONFIGURE OUTPUT ${install_stage}/vexlorn.6 CONTENT "${manual}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${doc_sources}/vexlorn.6)
 add_custom_command(
   OUTPUT ${install_stage}/vexlorn.6.gz ${install_stage}/changelog.gz
-  COMMAND ${VEXLORN_GZIP} -9nc ${doc_sources}/vexlorn.6 > ${install_stage}/vexlorn.6.gz
+  COMMAND ${VEXLORN_GZIP} -9nc ${install_stage}/vexlorn.6 > ${install_stage}/vexlorn.6.gz
   COMMAND ${VEXLORN_GZIP} -9nc ${doc_sources}/changelog > ${install_stage}/changelog.gz
-  DEPENDS ${doc_sources}/vexlorn.6 ${doc_sources}/changelog
+  DEPENDS ${install_stage}/vexlorn.6 ${doc_sources}/changelog
   COMMENT "Compressing the manual page and the change log")
 add_custom_target(install_docs ALL
                   DEPENDS ${install_stage}/vexlorn.6.gz ${install_stage}/changelog.gz)
@@ -155,8 +161,18 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+set(VEXLORN_DEB_DEPENDS "" CACHE STRING
+    "The package's Depends, when dpkg-shlibdeps cannot tell them (a cross build)")
 find_program(VEXLORN_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(VEXLORN_DPKG_SHLIBDEPS)
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
+if(VEXLORN_DEB_DEPENDS)
+  # A cross build's libraries are not installed on this machine, where dpkg-shlibdeps looks
+  # for them: the release script passes the native package's list, made from the same
+  # Debian's same libraries.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS ${VEXLORN_DEB_DEPENDS})
+elseif(VEXLORN_DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
   # The SDL 1.2 runtime libraries, with the versions the binary was linked against.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()

@@ -7,6 +7,8 @@
 #                            (scripts/play-web.sh runs this)
 #   scripts/setup.sh test    all that and the test tools (the test command runs this; the
 #                            default)
+#   scripts/setup.sh release the play and web packages and what making, checking and testing
+#                            the release files needs (scripts/release.sh runs this)
 #
 # The web and test modes also install the npm tools pinned in package-lock.json (the browser
 # tests' client and the JavaScript lint) into node_modules/ with `npm ci`, skipped when
@@ -19,9 +21,9 @@ set -euo pipefail
 
 mode=${1:-test}
 case "$mode" in
-  play | web | test) ;;
+  play | web | test | release) ;;
   *)
-    echo "usage: $0 [play|web|test]" >&2
+    echo "usage: $0 [play|web|test|release]" >&2
     exit 2
     ;;
 esac
@@ -54,6 +56,17 @@ test_packages=(
   appstream desktop-file-utils lintian
   fuse3 libfuse3-dev
 )
+# The release: git for the source archive and the version, dpkg-dev for the build flags and
+# the libraries' package names, imagemagick for the icons, zip and strip-nondeterminism for
+# fixed archives, lintian for the packages; the arm64 cross compiler, mmdebstrap for the arm64
+# libraries' folder and for the install test's roots, qemu-user-static to run the arm64
+# build, GoogleTest and an X server with its tools for those runs, diffoscope to explain a
+# build that differs.
+release_packages=(
+  git dpkg-dev imagemagick zip strip-nondeterminism lintian
+  crossbuild-essential-arm64 mmdebstrap qemu-user-static
+  libgtest-dev xvfb xdotool x11-utils diffoscope-minimal
+)
 # The Wayland test runs only on Debian 13, whose SDL2 runs under headless weston.
 if grep -qx 'VERSION_ID="13"' /etc/os-release 2>/dev/null; then
   test_packages+=(weston)
@@ -62,6 +75,7 @@ fi
 packages=("${play_packages[@]}")
 [[ $mode == play ]] || packages+=("${web_packages[@]}")
 [[ $mode != test ]] || packages+=("${test_packages[@]}")
+[[ $mode != release ]] || packages+=("${release_packages[@]}")
 
 # ---- without apt-get: check, and name what is missing ------------------------------------
 
@@ -77,6 +91,11 @@ missing_without_apt() {
   done
   if [[ $mode != play ]]; then
     for c in emcc python3 pyftsubset node npm; do
+      command -v "$c" >/dev/null || missing+=("$c")
+    done
+  fi
+  if [[ $mode == release ]]; then
+    for c in git dpkg-buildflags convert zip strip-nondeterminism lintian aarch64-linux-gnu-g++ mmdebstrap qemu-aarch64-static Xvfb xdotool diffoscope; do
       command -v "$c" >/dev/null || missing+=("$c")
     done
   fi
@@ -159,9 +178,9 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" apt-get -oDPkg::Lock::Timeout=600 update -q
+"${sudo_cmd[@]}" apt-get -oDPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
 if needs_compat; then
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends libsdl1.2-compat
+  "${sudo_cmd[@]}" apt-get -oDPkg::Lock::Timeout=600 install -y -q --no-install-recommends libsdl1.2-compat
 fi
 npm_tools

@@ -67,15 +67,22 @@ image debris(const image& base, std::uint32_t seed) {
     for (int i = 0; i < 9; ++i) {
         int x = 1 + random.below(base_w - 2);
         int y = 2 + random.below(hull_top + 2);
-        rgba fragment = shade(base.get(6 + random.below(13), 10), 0.7f + 0.1f * random.below(4));
+        // One draw a statement: the order in which a call's arguments are worked out is the
+        // compiler's choice and differs between processors, the order of the draws must not.
+        int darkness = random.below(4);
+        int column = 6 + random.below(13);
+        rgba fragment = shade(base.get(column, 10), 0.7f + 0.1f * darkness);
         result.set(x, y, fragment);
         if (random.below(2) == 0)
             result.set(x + 1, y, fragment);
     }
     const rgba sparks[3] = {opaque(255, 255, 210), opaque(255, 210, 70), opaque(255, 120, 40)};
-    for (int i = 0; i < 14; ++i)
-        result.set(3 + random.below(base_w - 6), 3 + random.below(base_h - 6),
-                   sparks[random.below(3)]);
+    for (int i = 0; i < 14; ++i) {
+        const rgba& spark = sparks[random.below(3)];
+        int y = 3 + random.below(base_h - 6);
+        int x = 3 + random.below(base_w - 6);
+        result.set(x, y, spark);
+    }
     return result;
 }
 

@@ -67,10 +67,14 @@ make_game_dir() {
   return 0
 }
 
-# Starts the game in its folder; arguments, if any, are a command to run it under.
-# shellcheck disable=SC2120 # the argument is optional; most callers pass none
+# Starts the game in its folder; arguments, if any, are a command to run it under, and
+# without them E2E_RUNNER, if set, is (an emulator for a build of another processor).
 start_game() {
-  (cd "$work/game" && SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} exec "$@" ./vexlorn) \
+  local runner=("$@")
+  if ((${#runner[@]} == 0)) && [[ -n ${E2E_RUNNER:-} ]]; then
+    read -ra runner <<<"$E2E_RUNNER"
+  fi
+  (cd "$work/game" && SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} exec "${runner[@]}" ./vexlorn) \
     >"$work/stdout.txt" 2>"$work/stderr.txt" &
   game_pid=$!
 }

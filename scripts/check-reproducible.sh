@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# check-reproducible.sh: builds the release of HEAD a second time, elsewhere and otherwise,
+# and checks that every file of dist/ comes out byte for byte the same.
+#
+#   scripts/check-reproducible.sh [DIST]
+#
+# DIST is a dist folder scripts/release.sh already made of this commit (CI passes the one it
+# has just built); without it the first build is made here too, in this checkout, as the
+# caller's environment has it. The second build runs from a fresh clone in another folder
+# (another path, of another length), later, with umask 002, another LANG and LC_ALL, TZ,
+# USER, LOGNAME and HOME. A file that differs is explained with diffoscope, and the check
+# fails. The build user's real id stays the same: the packages' owners are root:root
+# whoever builds them.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" release
+
+scratch=$(mktemp -d /tmp/vexlorn-repro-XXXXXX)
+keep=${VEXLORN_REPRO_KEEP:-0}
+cleanup() { [[ $keep == 1 ]] && echo "check-reproducible: kept $scratch" || rm -rf "$scratch"; }
+trap cleanup EXIT
+
+if [[ -n ${1:-} ]]; then
+  first=$(realpath "$1")
+else
+  first=$scratch/first/dist
+  VEXLORN_DIST=$first VEXLORN_RELEASE_WORK=$scratch/first/work "$root/scripts/release.sh"
+fi
+
+other=$scratch/a-second-and-rather-longer-folder/vexlorn
+git clone -q --no-hardlinks "$root" "$other"
+git -C "$other" checkout -q --detach "$(git -C "$root" rev-parse HEAD)"
+second=$scratch/second/dist
+echo "check-reproducible: the second build, in $other"
+(
+  umask 002
+  cd "$scratch"
+  env -u LANGUAGE LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 TZ=Pacific/Chatham USER=builder2 \
+    LOGNAME=builder2 HOME="$scratch/home" VEXLORN_DIST="$second" \
+    VEXLORN_RELEASE_WORK="$scratch/second/work-in-another-place" "$other/scripts/release.sh"
+) >"$scratch/second.log" 2>&1 || {
+  tail -n 40 "$scratch/second.log"
+  echo "check-reproducible: the second build failed"
+  exit 1
+}
+
+status=0
+names=$( (
+  cd "$first" && ls
+  cd "$second" && ls
+) | sort -u)
+for f in $names; do
+  if [[ ! -f $first/$f || ! -f $second/$f ]]; then
+    echo "check-reproducible: $f is in only one of the two builds"
+    status=1
+  elif cmp -s "$first/$f" "$second/$f"; then
+    echo "check-reproducible: $f is the same"
+  else
+    echo "check-reproducible: $f DIFFERS; diffoscope says:"
+    diffoscope --no-progress --text - "$first/$f" "$second/$f" | head -n 400 || true
+    status=1
+  fi
+done
+((status == 0)) && echo "check-reproducible: the two builds are identical"
+exit "$status"

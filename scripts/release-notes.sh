@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# release-notes.sh SOURCE VERSION DIST: writes RELEASE-NOTES.md on standard output: the
+# newest entry of SOURCE's packaging/changelog, the files in DIST with their sizes and SHA-256
+# checksums, and how a player installs each of them. scripts/release.sh runs it.
+set -euo pipefail
+src=$1
+version=$2
+dist=$3
+name=vexlorn-$version
+
+echo "# Vexlorn $version"
+echo
+echo "## Changes"
+echo
+echo '```'
+awk '{ print } /^ -- / { exit }' "$src/packaging/changelog"
+echo '```'
+echo
+echo "## Files"
+echo
+echo "| File | Bytes | SHA-256 |"
+echo "|---|---:|---|"
+for f in "vexlorn_${version}_amd64.deb" "vexlorn_${version}_arm64.deb" "$name-web.zip" \
+  "$name.tar.gz"; do
+  printf '| `%s` | %s | `%s` |\n' "$f" "$(stat -c %s "$dist/$f")" \
+    "$(sha256sum "$dist/$f" | cut -d' ' -f1)"
+done
+cat <<EOF
+
+\`SHA256SUMS\` lists the same checksums and that of these notes. Check a download before
+using it, in the folder that holds both:
+
+    sha256sum --check --ignore-missing SHA256SUMS
+
+## Installing
+
+**Debian 12 or 13, on a PC (amd64) or a 64-bit ARM computer such as a Raspberry Pi 4 or 5
+(arm64):** install the package of your machine's architecture (\`dpkg --print-architecture\`
+names it); apt brings the SDL 1.2 libraries and the font it needs:
+
+    sudo apt-get install ./vexlorn_${version}_amd64.deb     # or ..._arm64.deb
+    vexlorn                                                  # or Vexlorn in the menu's Games
+
+Remove it with \`sudo apt-get remove vexlorn\`.
+
+**In a browser:** unpack \`$name-web.zip\` into any folder a static web server serves
+(every path in it is relative, \`index.html\` is at its root), or upload the zip as it is to
+a portal for HTML5 games. To try it on this machine only:
+
+    unzip $name-web.zip -d vexlorn-web && python3 -m http.server -b 127.0.0.1 -d vexlorn-web 8000
+
+then open http://127.0.0.1:8000/.
+
+**From source:** unpack \`$name.tar.gz\` and follow its README (\`scripts/play.sh\` builds
+and starts the game).
+EOF
