@@ -2,6 +2,7 @@
 #include "platform/sdl.h"
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -25,6 +26,18 @@ constexpr int largest_size = 65535;
 
 bool library_holds_size(int w, int h) {
     return w <= largest_size && h <= largest_size;
+}
+
+// Some editors begin a UTF-8 text file with a byte-order mark. It says how the file was saved
+// and is no value, so it is passed over; anything else at the start is read as it stands.
+void skip_byte_order_mark(std::istream& in) {
+    static const char mark[] = "\xEF\xBB\xBF";
+    const std::istream::pos_type start = in.tellg();
+    char first[3] = {};
+    if (!in.read(first, 3) || std::memcmp(first, mark, 3) != 0) {
+        in.clear();
+        in.seekg(start);
+    }
 }
 
 }  // namespace
@@ -102,6 +115,7 @@ bool sdl::read_config() {
 // and those after it keep what they held. Values go through temporaries because a failed
 // extraction would otherwise overwrite the field with 0 or a clamped number.
 void sdl::read_values(std::istream& in) {
+    skip_byte_order_mark(in);
     int32_t value = 0;
     if (!(in >> value)) {
         return;

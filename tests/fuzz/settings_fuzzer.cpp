@@ -53,7 +53,8 @@ struct fields {
 
 fields by_the_rules(const std::string& text, fields start) {
     fields f = start;
-    size_t pos = 0;
+    // A UTF-8 byte-order mark at the very start is passed over.
+    size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     long long v = 0;
     if (!read_integer(text, pos, INT32_MIN, INT32_MAX, v)) {
         return f;

@@ -104,6 +104,15 @@ const read_case read_cases[] = {
     {"decimal_point", "640.5 480 16 1", prior_off, {640, 22, 33, false}},
     {"leading_zeros_are_decimal", "0800 0600 016 01", prior_off, {800, 600, 16, true}},
     {"no_hexadecimal", "0x20 300 32 1", prior_on, {0, 22, 33, true}},
+    // Some editors save a text file with a UTF-8 byte-order mark (EF BB BF); it is no value.
+    {"byte_order_mark", "\357\273\277640\n480\n16\n1\n", prior_off, {640, 480, 16, true}},
+    {"byte_order_mark_alone", "\357\273\277", prior_on, {11, 22, 33, true}},
+    {"half_a_byte_order_mark", "\357\273640 480 16 1", prior_off, {11, 22, 33, false}},
+    {"byte_order_mark_after_a_blank", " \357\273\277640 480 16 1", prior_off, {11, 22, 33, false}},
+    {"two_byte_order_marks",
+     "\357\273\277\357\273\277640 480 16 1",
+     prior_off,
+     {11, 22, 33, false}},
 };
 
 class settings_reading : public testing::TestWithParam<read_case> {};
