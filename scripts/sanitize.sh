@@ -51,12 +51,17 @@ case "$mode" in
     work=$(mktemp -d "$tree/fuzz-run-XXXXXX")
     trap 'rm -rf "$work"' EXIT
     mkdir -p "$work/new" "$work/crashes"
+    # The status is taken apart from set -e, which would end the script on a failing run
+    # before the report below is printed.
+    status=0
     "$tree/${name}_fuzzer" -max_total_time="$fuzz_seconds" -max_len="$max_len" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/crashes/" \
-      "$work/new" "$src/tests/fuzz/${name}_corpus" 2>&1 | tee "$work/log" | tail -n 40
-    status=${PIPESTATUS[0]}
+      "$work/new" "$src/tests/fuzz/${name}_corpus" >"$work/log" 2>&1 || status=$?
+    tail -n 40 "$work/log"
     if ((status != 0)) || compgen -G "$work/crashes/*" >/dev/null; then
-      echo "the $name fuzzer found a failing input (status $status):"
+      echo "the $name fuzzer found a failing input (status $status); its report:"
+      # The sanitizer's or libFuzzer's report, from its headline on, whatever came after it.
+      sed -n '/^==[0-9]*== *ERROR\|^==[0-9]*==.*deadly signal\|^SUMMARY/,$p' "$work/log" | head -n 200
       for f in "$work"/crashes/*; do [[ -e "$f" ]] && xxd "$f" | head -n 20; done
       exit 1
     fi
