@@ -17,7 +17,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 scratch=$(mktemp -d /tmp/vexlorn-repro-XXXXXX)
 keep=${VEXLORN_REPRO_KEEP:-0}
-cleanup() { [[ $keep == 1 ]] && echo "check-reproducible: kept $scratch" || rm -rf "$scratch"; }
+# shellcheck disable=SC2317 # run by the trap below
+cleanup() {
+  if [[ $keep == 1 ]]; then echo "check-reproducible: kept $scratch"; else rm -rf "$scratch"; fi
+}
 trap cleanup EXIT
 
 if [[ -n ${1:-} ]]; then

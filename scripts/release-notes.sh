@@ -22,6 +22,7 @@ echo "| File | Bytes | SHA-256 |"
 echo "|---|---:|---|"
 for f in "vexlorn_${version}_amd64.deb" "vexlorn_${version}_arm64.deb" "$name-web.zip" \
   "$name.tar.gz"; do
+  # shellcheck disable=SC2016 # the backquotes are Markdown, not a command
   printf '| `%s` | %s | `%s` |\n' "$f" "$(stat -c %s "$dist/$f")" \
     "$(sha256sum "$dist/$f" | cut -d' ' -f1)"
 done

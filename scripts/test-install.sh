@@ -28,7 +28,10 @@ if [[ -z ${VEXLORN_CI_UNSHARED:-} ]] && unshare --mount --propagation private tr
 fi
 
 deb=${1:-}
-[[ -n $deb ]] || deb=$(ls "$src"/dist/vexlorn_*_amd64.deb 2>/dev/null | head -n 1)
+if [[ -z $deb ]]; then
+  debs=("$src"/dist/vexlorn_*_amd64.deb)
+  if [[ -e ${debs[0]} ]]; then deb=${debs[0]}; fi
+fi
 [[ -f $deb ]] || {
   echo "test-install: no package; make one with scripts/release.sh" >&2
   exit 1
@@ -58,8 +61,11 @@ mounts_under() { findmnt -rn -o TARGET | awk -v r="$1/" 'index($0 "/", r) == 1' 
 unmount_root() {
   [[ -n $root && -d $root ]] || return 0
   local pid m
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    [[ $(readlink "/proc/$pid/root" 2>/dev/null || true) == "$root" ]] && kill -KILL "$pid" 2>/dev/null || true
+  for pid in /proc/[0-9]*; do
+    pid=${pid#/proc/}
+    if [[ $(readlink "/proc/$pid/root" 2>/dev/null || true) == "$root" ]]; then
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
   done
   for _ in 1 2 3; do
     while IFS= read -r m; do umount "$m" 2>/dev/null || true; done < <(mounts_under "$root")
@@ -71,8 +77,8 @@ unmount_root() {
 
 cleanup() {
   local status=$?
-  [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  if [[ -n $game_pid ]]; then kill "$game_pid" 2>/dev/null || true; fi
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   unmount_root
   if [[ -n $(mounts_under "$work") ]]; then
     echo "test-install: could not unmount $(mounts_under "$work" | tr '\n' ' '); $work kept" >&2
@@ -110,7 +116,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 
 # shellcheck source=tests/e2e/pixels.sh
 source "$src/tests/e2e/pixels.sh"
@@ -133,12 +140,14 @@ for suite in "${suites[@]}"; do
       DEBIAN_FRONTEND=noninteractive "$@"
   }
 
+  # shellcheck disable=SC2016 # the format is dpkg-query's, not the shell's
   in_root dpkg-query -W -f '${Package}\n' | sort >"$work/$suite.before"
   in_root apt-get -q update >"$work/$suite.apt.log" 2>&1 || fail "apt-get update in $suite"
   in_root apt-get install -y -q "/tmp/$(basename "$deb")" >>"$work/$suite.apt.log" 2>&1 || {
     tail -n 30 "$work/$suite.apt.log"
     fail "apt-get install of the package in $suite"
   }
+  # shellcheck disable=SC2016 # the format is dpkg-query's, not the shell's
   in_root dpkg-query -W -f '${Package}\n' | sort >"$work/$suite.after"
   added=$(comm -13 "$work/$suite.before" "$work/$suite.after")
   builders=$(grep -E '^(gcc|g\+\+|cpp|clang|make|cmake|binutils|build-essential|dpkg-dev|pkg-config|pkgconf)([-0-9.]|$)|-dev$' \
