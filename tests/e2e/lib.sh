@@ -69,6 +69,7 @@ make_game_dir() {
 
 # Starts the game in its folder; arguments, if any, are a command to run it under, and
 # without them E2E_RUNNER, if set, is (an emulator for a build of another processor).
+# shellcheck disable=SC2120 # the argument is optional; most callers pass none
 start_game() {
   local runner=("$@")
   if ((${#runner[@]} == 0)) && [[ -n ${E2E_RUNNER:-} ]]; then
