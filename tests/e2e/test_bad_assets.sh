@@ -9,8 +9,9 @@
 # the loaders treat each kind of bad file is pinned by the unit tests (sound_test.cpp); here
 # the real process with the real libraries.
 # BAD_ASSETS_ONLY=TEXT damages only the assets whose path holds TEXT, to find the one at fault.
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 start_x
 
 [[ -d "$GAME_DIR/IMG" && -d "$GAME_DIR/SFX" && -f "$GAME_DIR/Aaargh.ttf" ]] \

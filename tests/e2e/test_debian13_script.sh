@@ -17,7 +17,7 @@ if [[ -z ${VEXLORN_DEBIAN13_TEST_UNSHARED:-} ]]; then
   exec unshare --mount --propagation private bash "$0" "$@"
 fi
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 script=$(cd "$(dirname "$E2E_LIB")/../.." && pwd)/scripts/test-debian13.sh
 
 # Mount points under a folder, as findmnt lists them with \xHH for unsafe bytes, decoded.

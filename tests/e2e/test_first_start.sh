@@ -2,8 +2,9 @@
 # A first start without a settings file: the start-up lines in order, a 400 x 300 window
 # captioned Vexlorn, the default settings written, the statistics in the caption once a
 # second, and Escape ending the program with status 0.
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 start_x
 make_game_dir
 start_game

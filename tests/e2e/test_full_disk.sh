@@ -4,8 +4,9 @@
 # no empty one is left), with no temporary file beside it. Once there is room again the file
 # is written as usual. The disk is a tiny tmpfs, filled up; it needs root to mount, and the
 # test reports itself skipped (status 77) where it cannot.
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 start_x
 disk="$work/disk"
 mkdir "$disk"

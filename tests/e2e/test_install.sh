@@ -3,8 +3,9 @@
 # launcher, runs in the player's own folder, keeps each player's settings apart and writes
 # nothing under the prefix; installed under the player's ~/.local it runs in the data folder
 # itself, start after start; a launcher that cannot start the game says why in one line.
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 build_dir=$(dirname "$GAME_DIR")
 prefix=$work/prefix
 

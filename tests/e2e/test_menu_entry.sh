@@ -3,8 +3,9 @@
 # whose bin folders every menu's PATH holds, and by its full path under any other prefix,
 # quoted and escaped as desktop entries want where the path holds reserved characters. Each
 # entry passes desktop-file-validate.
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 build_dir=$(dirname "$GAME_DIR")
 
 # prefix | DESTDIR (or -) | the Exec line expected

@@ -3,8 +3,9 @@
 # SDL_JOYSTICK_DEVICE. Holding the hat right walks the base to the right bound, a face button
 # fires, and holding the stick left walks the base back. Skips (77) where the pad
 # cannot be served: no fake_pad built (no libfuse3) or no usable /dev/fuse.
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 # shellcheck source=tests/e2e/pixels.sh
 source "$(dirname "$E2E_LIB")/pixels.sh"
 

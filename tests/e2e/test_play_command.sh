@@ -3,8 +3,9 @@
 # bringing xvfb-run, and stops before it installs or builds anything; an X or Wayland display,
 # or a video driver the player chose, lets it go on. Stand-ins for cmake and apt-get record
 # whether it went on (and stop it there).
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 play=$(cd "$(dirname "$E2E_LIB")/../.." && pwd)/scripts/play.sh
 mkdir -p "$work/bin"
 for tool in cmake apt-get; do

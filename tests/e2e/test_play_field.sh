@@ -2,8 +2,9 @@
 # The play field as a player first sees it: the formation at (0, 25), four whole bunkers, the
 # green ground line, the base at (25, 261), two spare bases and the score; then the base
 # walks right with the arrow key, stops at the right bound and fires with space.
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 # shellcheck source=tests/e2e/pixels.sh
 source "$(dirname "$E2E_LIB")/pixels.sh"
 start_x

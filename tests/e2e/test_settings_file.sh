@@ -8,8 +8,9 @@
 # The set-up's every other case (sizes past 16 bits, files that cannot be read or written,
 # no file) is pinned by the unit tests (video_test.cpp, settings_test.cpp), and the signal
 # reaching the event drain as the quit event by signal_test.cpp.
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 start_x
 make_game_dir
 

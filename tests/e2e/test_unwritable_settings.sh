@@ -3,8 +3,9 @@
 # plays on in the mode it opened. Three ways to be unwritable: the file's name taken by a
 # folder or by a FIFO (neither is read: the read error and the default window), and a
 # settings file made read-only.
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 start_x
 make_game_dir
 settings="$work/game/Video_Settings.cfg"

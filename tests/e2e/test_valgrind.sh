@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real game under valgrind's memcheck for a few seconds of play: moving, firing, then
 # Escape. No invalid read or write anywhere, and no definite leak with a frame of our code.
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 command -v valgrind >/dev/null || fail "valgrind is not installed"
 start_x
 make_game_dir

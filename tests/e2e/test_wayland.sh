@@ -5,8 +5,9 @@
 # keyboard). Skips (77) where weston is missing or the game's SDL cannot run on Wayland: the
 # classic library has no Wayland driver, and Debian 12's SDL2 2.26 crashes under headless
 # weston.
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 # shellcheck source=tests/e2e/pixels.sh
 source "$(dirname "$E2E_LIB")/pixels.sh"
 

@@ -3,8 +3,9 @@
 # on sdl12-compat in a crisp 800 x 600 window that shows exactly the 400 x 300 picture doubled;
 # VEXLORN_SCALE=1 gives the 1x window, VEXLORN_SDL=classic keeps the classic library at 1x with
 # a hint, the launcher cleans the player's loader path, and standard output never changes.
+set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
-source "$E2E_LIB"
+source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 # shellcheck source=tests/e2e/pixels.sh
 source "$(dirname "$E2E_LIB")/pixels.sh"
 build_dir=$(dirname "$GAME_DIR")

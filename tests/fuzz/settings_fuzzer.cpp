@@ -1,5 +1,9 @@
-// settings_fuzzer.cpp: arbitrary bytes as a settings file, read by the settings reader and by
-// a plain restatement of the reading rules; any difference or memory fault is a finding.
+// settings_fuzzer.cpp: arbitrary bytes as a settings file, read by the settings reader. The
+// reading rules themselves are the unit tests' table (settings_test.cpp); here only what holds
+// for any text: each field is either read, the same whatever it held before, or left alone,
+// and once one is left alone so are the fields after it; and what was read, written back as
+// the game writes it (four decimal lines), reads back the same. Any breach or memory fault
+// is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,40 +14,6 @@
 
 namespace {
 
-bool is_white_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Skips white space and reads an optionally signed decimal integer that lies within
-// [low, high]. Digits go on being consumed past the limit, as a reader must to find the end.
-bool read_integer(const std::string& text, size_t& pos, long long low, long long high,
-                  long long& out) {
-    while (pos < text.size() && is_white_space(text[pos])) {
-        ++pos;
-    }
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    const size_t first_digit = pos;
-    const long long cap = 1LL << 40;  // beyond any limit asked for here
-    long long magnitude = 0;
-    while (pos < text.size() && is_digit(text[pos])) {
-        magnitude = magnitude > cap ? magnitude : magnitude * 10 + (text[pos] - '0');
-        ++pos;
-    }
-    if (pos == first_digit) {
-        return false;
-    }
-    out = negative ? -magnitude : magnitude;
-    return out >= low && out <= high;
-}
-
 struct fields {
     int32_t width;
     int32_t height;
@@ -51,45 +21,58 @@ struct fields {
     bool fullscreen;
 };
 
-fields by_the_rules(const std::string& text, fields start) {
-    fields f = start;
-    // A UTF-8 byte-order mark at the very start is passed over.
-    size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    long long v = 0;
-    if (!read_integer(text, pos, INT32_MIN, INT32_MAX, v)) {
-        return f;
-    }
-    f.width = int32_t(v);
-    if (!read_integer(text, pos, INT32_MIN, INT32_MAX, v)) {
-        return f;
-    }
-    f.height = int32_t(v);
-    if (!read_integer(text, pos, INT32_MIN, INT32_MAX, v)) {
-        return f;
-    }
-    f.bpp = int32_t(v);
-    if (read_integer(text, pos, 0, 1, v)) {
-        f.fullscreen = v == 1;
-    }
-    return f;
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    // Preset fields show a reader that writes a field it should have left alone.
-    const fields start = {-7, -8, -9, size % 2 == 1};
+fields read_from(const std::string& text, const fields& start) {
     sdl.width = start.width;
     sdl.height = start.height;
     sdl.bpp = start.bpp;
     sdl.fullscreen = start.fullscreen;
     std::istringstream in(text);
     sdl.read_values(in);
+    return {sdl.width, sdl.height, sdl.bpp, sdl.fullscreen};
+}
 
-    const fields want = by_the_rules(text, start);
-    if (sdl.width != want.width || sdl.height != want.height || sdl.bpp != want.bpp ||
-        sdl.fullscreen != want.fullscreen) {
+// True when the field was read (both readings agree) and false when it was left alone (each
+// reading kept its own start); anything else aborts.
+template <typename T>
+bool was_read(T a, T b, T a_start, T b_start) {
+    if (a == b) {
+        return true;
+    }
+    if (a == a_start && b == b_start) {
+        return false;
+    }
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // Two starts that differ in every field show a field that is wrongly written or kept.
+    const fields a_start = {-7, -8, -9, false};
+    const fields b_start = {7, 8, 9, true};
+    const fields a = read_from(text, a_start);
+    const fields b = read_from(text, b_start);
+    const bool read[] = {
+        was_read(a.width, b.width, a_start.width, b_start.width),
+        was_read(a.height, b.height, a_start.height, b_start.height),
+        was_read(a.bpp, b.bpp, a_start.bpp, b_start.bpp),
+        was_read(a.fullscreen, b.fullscreen, a_start.fullscreen, b_start.fullscreen),
+    };
+    for (int i = 1; i < 4; ++i) {
+        if (read[i] && !read[i - 1]) {
+            std::abort();
+        }
+    }
+
+    std::ostringstream written;
+    written << a.width << "\n"
+            << a.height << "\n"
+            << a.bpp << "\n"
+            << (a.fullscreen ? 1 : 0) << "\n";
+    const fields again = read_from(written.str(), b_start);
+    if (again.width != a.width || again.height != a.height || again.bpp != a.bpp ||
+        again.fullscreen != a.fullscreen) {
         std::abort();
     }
     return 0;

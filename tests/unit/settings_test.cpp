@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -116,15 +115,6 @@ const read_case read_cases[] = {
 };
 
 class settings_reading : public testing::TestWithParam<read_case> {};
-
-TEST_P(settings_reading, from_a_stream) {
-    const read_case& c = GetParam();
-    set_current(c.before);
-    std::istringstream in(c.text);
-    std::string printed = capture_stdout([&] { sdl.read_values(in); });
-    EXPECT_EQ(current(), c.after);
-    EXPECT_EQ(printed, "");
-}
 
 TEST_P(settings_reading, from_the_settings_file) {
     const read_case& c = GetParam();
