@@ -11,6 +11,7 @@ import path from 'node:path';
 const content_types = {
   '.html': 'text/html',
   '.js': 'text/javascript',
+  '.css': 'text/css',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.ttf': 'font/ttf',

@@ -15,7 +15,8 @@ const button_a = 0;
 const button_start = 9;
 const dpad_right = 15;
 
-// Four empty slots; pad_put fills slot 0 with a resting standard pad, pad_set changes it.
+// Four empty slots; pad_put fills slot 0 with a resting standard pad and announces it (the
+// page reads pads only once one is announced), pad_set changes it.
 const stub_gamepads = `
   window.test_pads = [null, null, null, null];
   window.pad_put = () => {
@@ -27,6 +28,10 @@ const stub_gamepads = `
       id: 'Vexlorn Test Pad (STANDARD GAMEPAD)', index: 0, connected: true,
       mapping: 'standard', timestamp: 1, axes: [0, 0, 0, 0], buttons,
     };
+    // As a browser announces a pad it has started to show.
+    const connected = new Event('gamepadconnected');
+    Object.defineProperty(connected, 'gamepad', { value: window.test_pads[0] });
+    window.dispatchEvent(connected);
   };
   window.pad_set = (axis_x, held) => {
     const pad = window.test_pads[0];

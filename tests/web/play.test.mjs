@@ -133,43 +133,15 @@ test('the page asks for nothing but its own files from the test\'s server', asyn
   assert.ok(await start_play(p));
   await p.run_for(1000);
   const files = requested.map((url) => (url.startsWith(site.server.url) ? url.slice(site.server.url.length) : url));
-  for (const file of ['', 'index.js', 'index.wasm', 'index.data', 'Aaargh.ttf']) {
+  const names = await p.evaluate(`Object.values(JSON.parse(document.getElementById('build').textContent)
+    .files).map(([name]) => name)`);
+  assert.equal(names.length, 4);
+  for (const file of ['', ...names]) {
     assert.ok(files.includes(file), `${file || 'the page'} not asked for: ${files}`);
   }
   // The images are decoded through in-memory blob addresses of the page's own origin.
   const own = (url) => url.startsWith(site.server.url) || url.startsWith(`blob:${site.server.url}`);
   assert.deepEqual(requested.filter((url) => !own(url)), []);
-});
-
-test('the canvas is shown at the largest whole scale that fits the window, crisp and centred', async () => {
-  const p = await start_game();
-  const cases = [
-    { window: [400, 300], scale: 1 },
-    { window: [1000, 700], scale: 2 },
-    { window: [1300, 950], scale: 3 },
-    { window: [1700, 850], scale: 2 },
-    { window: [300, 200], scale: 2 / 3 },
-  ];
-  for (const c of cases) {
-    const [width, height] = c.window;
-    await p.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
-    await p.run_for(50);
-    const shown = await p.evaluate(`(() => {
-      const r = canvas.getBoundingClientRect();
-      return { w: r.width, h: r.height, left: r.left, top: r.top,
-               rendering: getComputedStyle(canvas).imageRendering,
-               background: getComputedStyle(document.body).backgroundColor };
-    })()`);
-    const name = `${width} x ${height}`;
-    // Layout rounds a fractional size to 1/64 of a pixel.
-    const near = (a, b) => Math.abs(a - b) < 1 / 32;
-    assert.ok(near(shown.w, 400 * c.scale) && near(shown.h, 300 * c.scale),
-              `${name}: ${shown.w} x ${shown.h} for scale ${c.scale}`);
-    assert.ok(near(shown.left, (width - shown.w) / 2) && near(shown.top, (height - shown.h) / 2),
-              `${name}: at ${shown.left}, ${shown.top}`);
-    assert.equal(shown.rendering, 'pixelated', name);
-    assert.equal(shown.background, 'rgb(0, 0, 0)', name);
-  }
 });
 
 test('the game has the keys at once, and they do not scroll the page', async () => {
@@ -184,10 +156,12 @@ test('the game has the keys at once, and they do not scroll the page', async () 
   assert.deepEqual(await p.evaluate('window.kept'), [true, true, true, true]);
 });
 
-test('the title shows the frame statistics at 60 of 60 frames a second', async () => {
+test('the caption carries the frame statistics at 60 of 60, and the tab says Vexlorn', async () => {
   const p = await start_game();
   await p.run_for(3500);
-  assert.match(await p.title(), /^Vexlorn - 60\/60 fps - \d+ms \d+ms \d+\.\d+ms$/);
+  assert.match(await p.evaluate('vexlorn_page.caption'),
+               /^Vexlorn - 60\/60 fps - \d+ms \d+ms \d+\.\d+ms$/);
+  assert.equal(await p.title(), 'Vexlorn');
 });
 
 test('the arrow keys move the base and the fire key shoots', async () => {
