@@ -8,6 +8,10 @@
 #   scripts/setup.sh test    all that and the test tools (the test command runs this; the
 #                            default)
 #
+# The web and test modes also install the npm tools pinned in package-lock.json (the browser
+# tests' client and the JavaScript lint) into node_modules/ with `npm ci`, skipped when
+# node_modules/ already holds that very lock's install.
+#
 # Package names carry no version wherever Debian has an unversioned name, so the same list
 # works on Debian 12 and 13. On a system without apt-get it only checks, and says in one line
 # what is missing.
@@ -28,12 +32,17 @@ play_packages=(
   libpng-dev fonts-dejavu-core
 )
 # The browser version is built with emscripten from the assets of the desktop build, its font
-# cut down with fonttools, and served by python3's web server.
+# cut down with fonttools, and served by python3's web server; nodejs runs the npm tools. A
+# Node.js that brings its own npm (as other vendors' packages do) must not get Debian's, which
+# would replace it.
 web_packages=(
-  emscripten python3 fonttools
+  emscripten python3 fonttools nodejs
 )
+if ! command -v npm >/dev/null; then
+  web_packages+=(npm)
+fi
 # llvm brings llvm-symbolizer, which names the functions in sanitizer reports; debootstrap
-# builds the Debian 13 root of the CI; chromium and nodejs run the web tests; appstream and
+# builds the Debian 13 root of the CI; chromium runs the web tests; appstream and
 # desktop-file-utils check the menu entry and the software centres' metadata, lintian the
 # package that scripts/package.sh makes; fuse3 and libfuse3-dev serve the end-to-end tests'
 # fake gamepad.
@@ -41,7 +50,7 @@ test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick xxd
   clang libclang-rt-dev llvm clang-format cppcheck valgrind
-  debootstrap chromium nodejs
+  debootstrap chromium
   appstream desktop-file-utils lintian
   fuse3 libfuse3-dev
 )
@@ -67,7 +76,7 @@ missing_without_apt() {
     pkg-config --exists "$m" 2>/dev/null || missing+=("$m")
   done
   if [[ $mode != play ]]; then
-    for c in emcc python3 pyftsubset; do
+    for c in emcc python3 pyftsubset node npm; do
       command -v "$c" >/dev/null || missing+=("$c")
     done
   fi
@@ -82,9 +91,28 @@ missing_without_apt() {
   echo "${missing[*]}"
 }
 
+# ---- the npm tools ---------------------------------------------------------------------------
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+# npm ci empties node_modules/ and installs the lock anew, so a stamp of the lock it installed
+# tells a later run there is nothing to do. No browser is ever downloaded: puppeteer-core has
+# none, and the tests run Debian's Chromium.
+npm_tools() {
+  [[ $mode != play ]] || return 0
+  local stamp=$root/node_modules/.vexlorn-lock.sha256 lock
+  lock=$(sha256sum "$root/package-lock.json" | cut -d' ' -f1)
+  [[ -f $stamp && $(cat "$stamp") == "$lock" ]] && return 0
+  echo "setup: installing the npm tools of package-lock.json"
+  (cd "$root" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  echo "$lock" >"$stamp"
+}
+
 if ! command -v apt-get >/dev/null; then
   absent=$(missing_without_apt)
-  [[ -z $absent ]] && exit 0
+  if [[ -z $absent ]]; then
+    npm_tools
+    exit 0
+  fi
   echo "setup: this system has no apt-get; install the $mode packages for your system listed" \
     "in docs/platforms.md (missing here: $absent)" >&2
   exit 1
@@ -115,7 +143,10 @@ if needs_compat; then
   missing+=(libsdl1.2-compat)
 fi
 
-((${#missing[@]} == 0)) && exit 0
+if ((${#missing[@]} == 0)); then
+  npm_tools
+  exit 0
+fi
 
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then
@@ -133,3 +164,4 @@ export DEBIAN_FRONTEND=noninteractive
 if needs_compat; then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends libsdl1.2-compat
 fi
+npm_tools

@@ -9,7 +9,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { browser, keys, serve } from './chromium.mjs';
+import { browser, keys, serve } from '../tests/web/chromium.mjs';
 
 const dir = path.resolve(process.argv[2] ?? 'build-web/site');
 const seconds = Number(process.argv[3] ?? 30);
@@ -90,20 +90,18 @@ try {
   let load_ms = 0;
   for (let run = 0; run < 7; ++run) {
     const fresh = await chromium.new_page();
-    await fresh.send('Page.navigate', { url: server.url });
+    await fresh.open_live(server.url);
     while (!(await fresh.evaluate(ready))) {
       await pause_ms(50);
     }
     const key_ms = await fresh.evaluate('performance.now()');
     load_ms = key_ms;
-    for (const type of ['keyDown', 'keyUp']) {
-      await fresh.send('Input.dispatchKeyEvent', { type, key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
-    }
+    await fresh.page.keyboard.press('Enter');
     while (!(await fresh.evaluate('window.vexlorn_page && vexlorn_page.frames > 0'))) {
       await pause_ms(20);
     }
     starts.push((await fresh.evaluate('vexlorn_page.first_frame_ms')) - key_ms);
-    await fresh.send('Page.close').catch(() => {});
+    await fresh.page.close().catch(() => {});
   }
   starts.sort((a, b) => a - b);
   console.log(`key to first frame, 7 fresh pages: median ${starts[3].toFixed(0)} ms ` +
@@ -112,8 +110,7 @@ try {
 
   const tab = await chromium.new_page();
   await tab.send('Performance.enable', { timeDomain: 'timeTicks' });
-  await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: time_callbacks });
-  await tab.send('Page.navigate', { url: server.url });
+  await tab.open_live(server.url, time_callbacks);
   while (!(await tab.evaluate(ready))) {
     await pause_ms(50);
   }
@@ -150,9 +147,7 @@ try {
                 `${((end.TaskDuration - start.TaskDuration) / wall * 100).toFixed(2)}% (script ` +
                 `${((end.ScriptDuration - start.ScriptDuration) / wall * 100).toFixed(2)}%)`);
   }
-  for (const type of ['keyDown', 'keyUp']) {
-    await tab.send('Input.dispatchKeyEvent', { type, key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
-  }
+  await tab.page.keyboard.press('Enter');
   while (!(await tab.evaluate('vexlorn_page.frames > 0'))) {
     await pause_ms(20);
   }
@@ -167,7 +162,7 @@ try {
   };
   // First, while the game is new: its base stands left of the first bunker, and fire held under
   // the bunker erodes it shot by shot, until a hole is through.
-  const key = (type, name) => tab.send('Input.dispatchKeyEvent', { type, ...keys[name] });
+  const key = (type, name) => tab.page.keyboard[type](keys[name]);
   const first_bunker_lit = `(() => {
     const d = document.getElementById('canvas').getContext('2d').getImageData(45, 220, 36, 26).data;
     let lit = 0;
@@ -181,15 +176,15 @@ try {
     return -1;
   })()`;
   // The base's middle column, 12 to its right, must come under the bunker (x 45 to 80).
-  await key('keyDown', 'Right');
+  await key('down', 'Right');
   for (let waited = 0; waited < 5000 && (await tab.evaluate(base_x)) < 40; waited += 5) {
     await new Promise((r) => setTimeout(r, 5));
   }
-  await key('keyUp', 'Right');
+  await key('up', 'Right');
   const column = (await tab.evaluate(base_x)) + 12;
-  await key('keyDown', 'Space');
+  await key('down', 'Space');
   report('fire held under a bunker', await window_of(Math.min(seconds, 10) * 1000));
-  await key('keyUp', 'Space');
+  await key('up', 'Space');
   console.log(`the first bunker's lit pixels: ${lit_before} before, ` +
               `${await tab.evaluate(first_bunker_lit)} after (fire from column ${column})`);
 

@@ -149,7 +149,7 @@ mergeInto(LibraryManager.library, {
       return play_web_audio.apply(SDL, arguments);
     };
     var create_context = Browser.createContext;
-    Browser.createContext = function(canvas, useWebGL, setInModule, webGLContextAttributes) {
+    Browser.createContext = function(canvas, useWebGL) {
       if (!useWebGL && canvas !== Module['canvas']) {
         canvas.getContext('2d', {willReadFrequently: true});
       }

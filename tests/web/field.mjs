@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 
-import { browser, pixel, serve, start_play } from '../../web/chromium.mjs';
+import { browser, pixel, serve, start_play } from './chromium.mjs';
 
 export const base_y = 261;
 export const base_h = 16;

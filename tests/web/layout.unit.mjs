@@ -2,10 +2,14 @@
 // the field whole and in proportion, crisp where it can be, the touch buttons beside or below
 // it and never over it.
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
+import vm from 'node:vm';
 
-const { layout } = createRequire(import.meta.url)('../../web/page/layout.js');
+// The page's script as the page runs it, in a context whose window is a plain object.
+const context = { window: {} };
+vm.runInNewContext(readFileSync(new URL('../../web/page/layout.js', import.meta.url), 'utf8'), context);
+const layout = context.window.vexlorn_layout;
 const field = { width: 400, height: 300 };
 
 function overlaps(a, b) {

@@ -1,12 +1,12 @@
 // mends.test.mjs: what web/sdl_mends.js restores of SDL 1.2 where no play test would notice
-// its loss: the screen is opaque, a converted copy holds its picture in its pixel memory, and
-// the mixer says how many channels it reserved; and the surfaces read back have contexts made
-// for it.
+// its loss: the screen is opaque, a converted copy holds its picture in its pixel memory, a
+// fill of a surface without alpha is opaque, and the mixer says how many channels it reserved;
+// and the surfaces read back have contexts made for it.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, serve, start_play } from '../../web/chromium.mjs';
+import { browser, serve, start_play } from './chromium.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 
@@ -81,6 +81,31 @@ test('a converted copy holds its picture in its pixel memory as on its canvas', 
     assert.ok(solid > 0, `${source} is empty`);
     assert.equal(differing, 0, `${source}: ${differing} pixels differ between memory and canvas`);
   }
+});
+
+// The game repaints its eroded ground line, a surface without alpha, with a fill of a colour
+// whose alpha byte is 0 when a new game starts; SDL 1.2 writes that colour opaque, pixel memory
+// included, where the emulation alone blended it over the black and left the ground eroded.
+test('a fill writes its colour opaque into a surface without alpha, memory and canvas alike', async () => {
+  const filled = await tab.evaluate(`(() => {
+    const surf = _SDL_CreateRGBSurface(0, 8, 2, 32, 0, 0, 0, 0);
+    const data = SDL.surfaces[surf];
+    const bytes = 8 * 2 * 4;
+    // Black throughout, as the erosion leaves it, written into the memory under a lock.
+    _SDL_LockSurface(surf);
+    HEAPU8.fill(0, data.buffer, data.buffer + bytes);
+    _SDL_UnlockSurface(surf);
+    // The surface's format is the second field of SDL_Surface, after the flags.
+    const green = _SDL_MapRGB(HEAP32[(surf + 4) >> 2], 0, 255, 0);
+    _SDL_FillRect(surf, 0, green);
+    const seen = { memory: Array.from(HEAPU8.subarray(data.buffer, data.buffer + bytes)),
+                   canvas: Array.from(data.ctx.getImageData(0, 0, 8, 2).data) };
+    _SDL_FreeSurface(surf);
+    return seen;
+  })()`);
+  const opaque_green = Array(16).fill([0, 255, 0, 255]).flat();
+  assert.deepEqual(filled.canvas, opaque_green);
+  assert.deepEqual(filled.memory, opaque_green);
 });
 
 test('the mixer answers with the channels it reserved', async () => {

@@ -1,6 +1,8 @@
 // play.test.mjs: the browser build played in headless Chromium: its first frame against the
-// desktop game's, the frame statistics, the keys, a kill, a hole in a bunker, game over and
-// the replay. The game's clock is Chromium's virtual time, so a whole game takes seconds.
+// desktop game's, the files it asks for, the frame statistics, the keys, a kill, a hole in a
+// bunker, and Escape. The game's clock is Chromium's virtual time, so play takes no real time.
+// The game's own rules (game over and the replay among them) are the replays' and the unit
+// tests'; the page's layout at every size is touch.test.mjs's.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, symlinkSync } from 'node:fs';
@@ -8,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { pixel, start_play } from '../../web/chromium.mjs';
+import { pixel, start_play } from './chromium.mjs';
 import { base_x, bunker_h, bunker_y, is_black, lit_above_base, served,
          start_game as start_game_in } from './field.mjs';
 
@@ -19,9 +21,7 @@ const first_frame_tool = path.resolve(process.env.FIRST_FRAME);
 // The play field's layout, as the game draws it at 400 x 300.
 const first_bunker_x = 45;
 const bunker_w = 36;
-const ground_y = 280;
 const score_box = { x: 320, y: 285, w: 80, h: 15 };
-const panel = { x: 50, y: 100, w: 300, h: 200 };
 
 // The page keeps its first frame when the game flips it, before anything else can run.
 const keep_first_frame = `
@@ -123,12 +123,7 @@ test('the first frame matches the desktop game\'s pixel for pixel, the score tex
 test('the page asks for nothing but its own files from the test\'s server', async () => {
   const p = await site.chromium.new_page();
   const requested = [];
-  site.chromium.listeners.push((message) => {
-    if (message.sessionId === p.sessionId && message.method === 'Network.requestWillBeSent') {
-      requested.push(message.params.request.url);
-    }
-  });
-  await p.send('Network.enable');
+  p.page.on('request', (request) => requested.push(request.url()));
   await p.open(site.server.url);
   assert.ok(await start_play(p));
   await p.run_for(1000);
@@ -221,83 +216,6 @@ test('a shot leaves a hole in a bunker', async () => {
   await p.run_for(400);
   const solid_after = solid_near_shot(await p.canvas());
   assert.ok(solid_after < solid_before, `bunker pixels near the shot: ${solid_before} then ${solid_after}`);
-});
-
-// Green pixels on the ground line's top row.
-function ground_green(shot) {
-  let green = 0;
-  for (let x = 0; x < shot.width; ++x) {
-    green += pixel(shot, x, ground_y).join() === '0,255,0' ? 1 : 0;
-  }
-  return green;
-}
-
-// Pixels of the bunkers' rows that differ from another snapshot's.
-function bunker_changes(shot, other) {
-  let changed = 0;
-  for (let y = bunker_y; y < bunker_y + bunker_h; ++y) {
-    for (let x = 0; x < shot.width; ++x) {
-      changed += pixel(shot, x, y).join() === pixel(other, x, y).join() ? 0 : 1;
-    }
-  }
-  return changed;
-}
-
-// What one bullet or shot can erode in the frame after the replay starts (its burst's mask),
-// since bullets in flight carry over into the new game.
-const one_erosion = 48;
-
-test('left alone the game ends, and Space brings a fresh field', async () => {
-  const p = await start_game();
-  const first = await p.canvas();
-  // A kill first, so that the score has something to go back from.
-  await p.hold('Space', 1500);
-  await p.run_for(200);
-  assert.ok(score_text_end(await p.canvas()) > score_text_end(first), 'no kill');
-  await p.run_for(20000);
-  const worn = await p.canvas();
-  assert.ok(ground_green(worn) < 400 - 6, `ground green ${ground_green(worn)} of 400 after 20 s`);
-  assert.ok(bunker_changes(worn, first) > one_erosion, `bunkers changed ${bunker_changes(worn, first)}`);
-
-  // The game-over screen: nothing on the screen but the panel's text.
-  const game_over = `(() => {
-    const c = document.getElementById('canvas');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let inside = 0;
-    for (let y = 0; y < c.height; ++y) {
-      for (let x = 0; x < c.width; ++x) {
-        const i = (y * c.width + x) * 4;
-        if (d[i] + d[i + 1] + d[i + 2] === 0) continue;
-        if (x < ${panel.x} || x >= ${panel.x + panel.w} || y < ${panel.y} || y >= ${panel.y + panel.h}) return false;
-        inside += 1;
-      }
-    }
-    return inside > 50;
-  })()`;
-  assert.ok(await p.run_until(game_over, 240000, 5000), 'no game-over screen within 4 minutes');
-  await p.run_for(500);
-  assert.ok(await p.evaluate(game_over), 'the game-over screen did not stay');
-
-  // The first frame of the new game: the ground whole again, the bunkers and the score back
-  // as on the first frame.
-  const field_back = `(() => {
-    const c = document.getElementById('canvas');
-    const d = c.getContext('2d').getImageData(0, ${ground_y}, c.width, 1).data;
-    let green = 0;
-    for (let i = 0; i < d.length; i += 4) green += d[i] === 0 && d[i + 1] === 255 && d[i + 2] === 0 ? 1 : 0;
-    return green > c.width / 2;
-  })()`;
-  await p.key_down('Space');
-  assert.ok(await p.run_until(field_back, 2000, 17), 'Space did not start a new game');
-  await p.key_up('Space');
-  const fresh = await p.canvas();
-  assert.ok(ground_green(fresh) >= 400 - 6, `ground green ${ground_green(fresh)} of 400`);
-  assert.ok(bunker_changes(fresh, first) <= one_erosion, `bunkers changed ${bunker_changes(fresh, first)}`);
-  for (let y = score_box.y; y < score_box.y + score_box.h; ++y) {
-    for (let x = 0; x < 400; ++x) {
-      assert.deepEqual(pixel(fresh, x, y), pixel(first, x, y), `score and lives at (${x},${y})`);
-    }
-  }
 });
 
 test('Escape ends the game as on the desktop, and the page says so over a hidden canvas', async () => {

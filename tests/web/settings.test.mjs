@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, serve, start_play } from '../../web/chromium.mjs';
+import { browser, serve, start_play } from './chromium.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 

@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 
-import { browser, serve, start_play, until_ready } from '../../web/chromium.mjs';
+import { browser, serve, start_play, until_ready } from './chromium.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 const build_dir = path.resolve(process.env.WEB_BUILD_DIR);
@@ -120,7 +120,8 @@ test('after one visit the page plays with the server gone', async () => {
     closed = true;
     // The worker answers on its own clock, so the page loads with its clock running.
     await p.send('Page.navigate', { url: server.url });
-    await until_true(p, ready, 60000);
+    assert.ok(await until_true(p, ready, 60000),
+              `the page did not get ready offline; console:\n${p.console.join('\n')}`);
     await p.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
     // With the server gone, a fetch the browser still tries can stay pending and hold virtual
     // time still; the page's files come from the worker's cache.

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { start_play, until_ready } from '../../web/chromium.mjs';
+import { start_play, until_ready } from './chromium.mjs';
 import { base_x, served } from './field.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
@@ -112,28 +112,63 @@ test('on a phone three thumb-sized buttons lie beside the field, and they play a
   }
 });
 
-test('the whole field is in view at every size: whole scales from 1x up, a fraction below', async () => {
+test('a thumb slid from button to button acts as the button under it, and off them lets go', async () => {
+  const p = await phone(390, 844);
+  await touch(p, 'touchStart', [{ x: 195, y: 300 }]);
+  await touch(p, 'touchEnd', []);
+  assert.ok(await p.first_frame(), 'the tap did not start the game');
+  await p.run_for(300);
+  const seen = await p.evaluate(layout);
+  const [left, right] = seen.pads.map(centre);
+  const held = () => p.evaluate(`[...document.querySelectorAll('.pad.held')].map((b) => b.getAttribute('aria-label'))`);
+  await touch(p, 'touchStart', [left]);
+  assert.deepEqual(await held(), ['Left']);
+  await touch(p, 'touchMove', [right]);
+  assert.deepEqual(await held(), ['Right']);
+  const start = base_x(await p.canvas());
+  const moved = await base_after(p, (x) => x >= start + 30);
+  assert.ok(moved >= start + 30, `base from ${start} to ${moved} with the thumb on Right`);
+  // Off every button, onto the field: nothing is held, and the base stands.
+  await touch(p, 'touchMove', [{ x: 195, y: 200 }]);
+  assert.deepEqual(await held(), []);
+  await p.run_for(100);
+  const stopped = base_x(await p.canvas());
+  await p.run_for(300);
+  assert.equal(base_x(await p.canvas()), stopped, 'the base moved with no button under the thumb');
+  await touch(p, 'touchEnd', []);
+});
+
+test('the whole field is in view at every size, centred and crisp: whole scales from 1x up, a fraction below', async () => {
   const p = await site.chromium.new_page();
   await p.open(site.server.url);
   assert.ok(await start_play(p));
-  const sizes = [[390, 844], [844, 390], [320, 240], [1280, 720], [1920, 1080], [200, 150]];
+  // Exactly 1x, 3x, bound by the height, a phone held either way, fractions below 1x.
+  const sizes = [[400, 300], [1300, 950], [1700, 850], [390, 844], [844, 390], [320, 240],
+                 [1920, 1080], [200, 150]];
+  const shown = `(() => {
+    const r = canvas.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height,
+             rendering: getComputedStyle(canvas).imageRendering,
+             background: getComputedStyle(document.body).backgroundColor };
+  })()`;
+  // Layout rounds a fractional size to 1/64 of a pixel.
+  const near = (a, b) => Math.abs(a - b) < 1 / 32;
   for (const [width, height] of sizes) {
     for (const ratio of [1, 2, 3]) {
       const name = `${width} x ${height} at ${ratio}x`;
       await p.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: ratio, mobile: false });
       await p.run_for(50);
-      const seen = await p.evaluate(layout);
-      const c = seen.canvas;
-      assert.ok(c.left >= 0 && c.top >= 0 && c.right <= width && c.bottom <= height,
-                `${name}: canvas at ${JSON.stringify(c)}`);
+      const c = await p.evaluate(shown);
       const fit = Math.min(width / 400, height / 300);
-      const scale = (c.right - c.left) / 400;
-      if (fit >= 1) {
-        assert.equal(scale, Math.floor(fit), name);
-      } else {
-        assert.ok(Math.abs(scale - fit) < 1 / 32, `${name}: scale ${scale}, fits ${fit}`);
-      }
-      assert.ok(Math.abs((c.bottom - c.top) / 300 - scale) < 1 / 32, `${name}: not in proportion`);
+      const scale = fit >= 1 ? Math.floor(fit) : fit;
+      assert.ok(near(c.width, 400 * scale) && near(c.height, 300 * scale),
+                `${name}: ${c.width} x ${c.height} for scale ${scale}`);
+      // Centred to the screen pixel: the corner lies on a whole one.
+      const centred = (at, room) => Math.abs(at - room / 2) <= 1 / ratio + 1 / 64;
+      assert.ok(centred(c.left, width - c.width) && centred(c.top, height - c.height),
+                `${name}: at ${c.left}, ${c.top}`);
+      assert.equal(c.rendering, 'pixelated', name);
+      assert.equal(c.background, 'rgb(0, 0, 0)', name);
     }
   }
 });

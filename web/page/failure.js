@@ -6,7 +6,7 @@
 // For the player's curiosity and for the tests and figures. `state` goes loading/ready ->
 // playing <-> paused -> quit, or to failed from anywhere. `caption` is the game's window
 // caption with its frame statistics, which a browser's tab does not show.
-var vexlorn_page = {
+window.vexlorn_page = {
   frames: 0,
   first_frame_ms: null,
   state: 'loading',
@@ -39,7 +39,7 @@ var vexlorn_page = {
       if (window.Module && Module.vexlorn_clock) {
         Module.vexlorn_clock.pause();
       }
-    } catch (error) {
+    } catch {
       // The runtime may be the part that broke.
     }
   }

@@ -66,11 +66,12 @@
   }
 
   // `settled`: what is held now is no press (the screen came while a button was down).
+  // Asked 20 times a second, enough for a press and cheap on a waiting screen.
   function watch(settled) {
     prime = prime || !!settled;
     if (!polling && page.gamepads_connected > 0) {
       polling = true;
-      requestAnimationFrame(poll);
+      setTimeout(poll, 50);
     }
   }
   page.watch_gamepads = watch;

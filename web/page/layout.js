@@ -52,8 +52,4 @@ function layout(view, field, touch) {
   return result;
 }
 
-if (typeof module !== 'undefined' && module.exports) {
-  module.exports = {layout: layout};
-} else {
-  window.vexlorn_layout = layout;
-}
+window.vexlorn_layout = layout;

@@ -103,10 +103,10 @@
       return null;
     }
     try {
+      // Suspended by the page, a context stays so until the page resumes it, even where the
+      // browser would let it start by itself.
       var context = new Context();
-      if (context.state === 'running') {
-        context.suspend();
-      }
+      context.suspend();
       return context;
     } catch (error) {
       console.log('sound: ' + error);

@@ -155,7 +155,7 @@
   page.play_again = function() {
     try {
       sessionStorage.setItem('vexlorn-play-again', '1');
-    } catch (error) {
+    } catch {
       // No session storage: the start screen asks once more.
     }
     location.reload();
@@ -170,7 +170,7 @@
       sessionStorage.removeItem('vexlorn-play-again');
       page.start();
     }
-  } catch (error) {
+  } catch {
     // No session storage: the start screen waits for the player.
   }
 
