@@ -40,17 +40,31 @@ console.log(kib('all of site/', all));
 const time_callbacks = `
   window.vexlorn_callbacks = {
     times: [],
-    steps: [],
-    reset() { this.times = []; this.steps = []; },
+    frames: [],
+    flips: new Map(),
+    counting: false,
+    reset() {
+      this.times = [];
+      this.frames = [];
+      this.flips = new Map();
+      if (!this.counting) {
+        this.counting = true;
+        request_frame(note_frame);
+      }
+    },
     summary() {
       const t = this.times.slice().sort((a, b) => a - b);
       const at = (q) => (t.length ? t[Math.min(t.length - 1, Math.floor(q * t.length))] : 0);
-      const one = this.steps.filter((n) => n === 1).length;
+      const steps = this.frames.map((frame) => this.flips.get(frame) ?? 0);
+      const one = steps.filter((n) => n === 1).length;
       return { count: t.length, median: at(0.5), p99: at(0.99), worst: t.length ? t[t.length - 1] : 0,
-               displayed: this.steps.length, one_step: one,
-               other: this.steps.filter((n) => n !== 1).length };
+               displayed: steps.length, one_step: one, other: steps.length - one,
+               by_display: Module.vexlorn_clock.by_display };
     },
   };
+  // Every callback of one displayed frame gets that frame's time; a game frame (a flip) belongs
+  // to the displayed frame whose callback runs it.
+  let frame_time = null;
   const timed = (callback) => function (...args) {
     const start = performance.now();
     try {
@@ -63,21 +77,24 @@ const time_callbacks = `
   window.setTimeout = (callback, ...rest) =>
     set_timeout(typeof callback === 'function' ? timed(callback) : callback, ...rest);
   const request_frame = window.requestAnimationFrame;
-  window.requestAnimationFrame = (callback) => request_frame(timed(callback));
-  let last_frames = null;
-  const count_steps = () => {
-    const page = window.vexlorn_page;
-    if (page && page.state === 'playing') {
-      if (last_frames !== null) {
-        vexlorn_callbacks.steps.push(page.frames - last_frames);
-      }
-      last_frames = page.frames;
-    } else {
-      last_frames = null;
-    }
-    request_frame(count_steps);
+  window.requestAnimationFrame = (callback) => request_frame(timed(function (time) {
+    frame_time = time;
+    return callback.call(this, time);
+  }));
+  // Only while a window is measured, so that the count costs the start screen nothing.
+  const note_frame = (time) => {
+    frame_time = time;
+    vexlorn_callbacks.frames.push(time);
+    request_frame(note_frame);
   };
-  request_frame(count_steps);`;
+  window.addEventListener('vexlorn-first-frame', () => {
+    const on_flip = vexlorn_page.on_flip;
+    vexlorn_page.on_flip = function () {
+      const flips = vexlorn_callbacks.flips;
+      flips.set(frame_time, (flips.get(frame_time) ?? 0) + 1);
+      return on_flip.apply(this, arguments);
+    };
+  });`;
 
 const ready = `window.vexlorn_page !== undefined && vexlorn_page.state === 'ready'`;
 const pause_ms = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -158,7 +175,8 @@ try {
                 `frames: median ${w.callbacks.median.toFixed(2)} ms, 99th percentile ` +
                 `${w.callbacks.p99.toFixed(2)} ms, worst ${w.callbacks.worst.toFixed(2)} ms; ` +
                 `displayed frames ${w.callbacks.displayed}, ${(w.callbacks.one_step / w.callbacks.displayed * 100).toFixed(2)}% ` +
-                `advanced exactly one step (${w.callbacks.other} did not)`);
+                `advanced exactly one step (${w.callbacks.other} did not; paced by the display: ` +
+                `${w.callbacks.by_display})`);
   };
   // First, while the game is new: its base stands left of the first bunker, and fire held under
   // the bunker erodes it shot by shot, until a hole is through.

@@ -37,9 +37,12 @@
       // The frame that met the pause in its wait, released by resume().
       held_frame: null,
       sound_held: false,
-      // Whether the display's frames pace the game, and how many waits in a row they missed.
-      by_display: typeof requestAnimationFrame == 'function',
+      // Whether the display's frames pace the game (null until the first wait asks: this object
+      // is written into the output when it is built, away from any browser), and how many
+      // waits in a row they missed.
+      by_display: null,
       late_frames: 0,
+      last_display_frame: -1e9,
       display_wait: false,
 
       ticks: function() {
@@ -92,14 +95,19 @@
     // The wait ends at the display's next frame once the game's deadline is less than half a
     // frame away, so that each frame the browser shows advances the game exactly one step while
     // the game keeps its own 60 steps a second; a timer would drift against the display and
-    // show 0 or 2 steps in some frames. Where the display gives no frames in time (a hidden or
-    // headless page), the emulation's own timer wait takes over for good.
+    // show 0 or 2 steps in some frames. Where the display gives no frames at all (a headless
+    // page on a clock of its own), the emulation's own timer wait takes over for good; a page
+    // that asks for timers (Module.timerPacing) has them from the start.
     SDL_Delay: function(delay) {
       if (vexlorn_clock.display_wait) {
         // Coming back from the display's wait.
         vexlorn_clock.display_wait = false;
         Asyncify.handleSleep(function() {});
         return;
+      }
+      if (vexlorn_clock.by_display === null) {
+        vexlorn_clock.by_display = typeof requestAnimationFrame == 'function' &&
+                                   !Module['timerPacing'];
       }
       if (vexlorn_clock.by_display && Asyncify.state === Asyncify.State.Normal) {
         vexlorn_clock.display_wait = true;
@@ -113,7 +121,11 @@
             }
             done = true;
             clearTimeout(timer);
-            vexlorn_clock.late_frames = by_display ? 0 : vexlorn_clock.late_frames + 1;
+            // Late only where the display has given no frame at all lately; a busy machine's
+            // display frames that come late still pace the game.
+            var display_alive = performance.now() - vexlorn_clock.last_display_frame < 250;
+            vexlorn_clock.late_frames = by_display || display_alive ? 0 :
+                                        vexlorn_clock.late_frames + 1;
             if (vexlorn_clock.late_frames >= 3) {
               vexlorn_clock.by_display = false;
             }
@@ -124,6 +136,7 @@
             }
           }
           function frame(now) {
+            vexlorn_clock.last_display_frame = performance.now();
             if (done) {
               return;
             }

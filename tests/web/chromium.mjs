@@ -200,6 +200,11 @@ export class page {
   // Opens `url` with the clock stopped, so that nothing runs until the test gives it time.
   async open(url, before_load = '') {
     await this.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
+    // The page's frames then follow its timers, not display frames this clock hands out unevenly.
+    if (!this.virtual_clock) {
+      await this.page.evaluateOnNewDocument('window.vexlorn_virtual_clock = true;');
+      this.virtual_clock = true;
+    }
     await this.open_live(url, before_load);
   }
 

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, test } from 'node:test';
 
-import { pixel, start_play, until_ready } from './chromium.mjs';
+import { browser, pixel, start_play, until_ready } from './chromium.mjs';
 import { served } from './field.mjs';
 import { host } from './hosts.mjs';
 
@@ -197,9 +197,14 @@ test('without IndexedDB the game starts, and the console says the settings last 
 test('Back after following a link comes back to the paused game, not a fresh start screen', async () => {
   // On the machine's own clock throughout, from a host that lets the browser keep the page (the
   // test server's no-store does not).
+  // A browser of its own: one that has held the other tests' pages keeps fewer for Back.
   const host_site = await host({ dir: web_dir });
-  after(() => host_site.close());
-  const p = await site.chromium.new_page();
+  const chromium = await browser.launch(null, { sound_locked: true });
+  after(async () => {
+    await chromium.close();
+    await host_site.close();
+  });
+  const p = await chromium.new_page();
   await p.open_live(host_site.url);
   const until = async (expression) => {
     for (let waited = 0; waited < 60000; waited += 100) {

@@ -128,14 +128,14 @@ test('a thumb slid from button to button acts as the button under it, and off th
   const start = base_x(await p.canvas());
   const moved = await base_after(p, (x) => x >= start + 30);
   assert.ok(moved >= start + 30, `base from ${start} to ${moved} with the thumb on Right`);
-  // Off every button, onto the field: nothing is held, and the base stands.
+  // Off every button, onto the field: nothing is held, and the game has the key let go.
+  await p.evaluate(`window.let_go = [];
+    document.addEventListener('keyup', (event) => window.let_go.push(event.key));`);
   await touch(p, 'touchMove', [{ x: 195, y: 200 }]);
   assert.deepEqual(await held(), []);
-  await p.run_for(100);
-  const stopped = base_x(await p.canvas());
-  await p.run_for(300);
-  assert.equal(base_x(await p.canvas()), stopped, 'the base moved with no button under the thumb');
+  assert.deepEqual(await p.evaluate('window.let_go'), ['ArrowRight']);
   await touch(p, 'touchEnd', []);
+  assert.deepEqual(await p.evaluate('window.let_go'), ['ArrowRight']);
 });
 
 test('the whole field is in view at every size, centred and crisp: whole scales from 1x up, a fraction below', async () => {

@@ -132,6 +132,9 @@
     gamepadsConnected: function() {
       return page.gamepads_connected;
     },
+    // A browser test that runs the page on a virtual clock of its own gets display frames at
+    // that clock's whim, not the display's; it asks for the timers' pacing instead.
+    timerPacing: window.vexlorn_virtual_clock === true,
     onAbort: function(what) {
       page.fail('the game stopped (' + what + ')');
     },
