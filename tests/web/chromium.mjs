@@ -123,6 +123,9 @@ export class page {
     // While true, virtual time waits for the page's fetches; a test of a page served from the
     // service worker's cache, with no server behind it, turns it off.
     this.network_wait = true;
+    // How long, beyond the step itself, the machine's own time may take to spend a step of
+    // virtual time: far more than a loaded machine needs.
+    this.step_grace_ms = 10000;
     this.console = [];
     this.errors = [];
     tab.on('console', (message) => this.console.push(message.text()));
@@ -173,7 +176,7 @@ export class page {
       this.network_wait = false;
     }
     if (!(await this.run_virtual(ms, 'advance'))) {
-      throw new Error(`${ms} ms of virtual time were not spent in ${10000 + ms} ms`);
+      throw new Error(`${ms} ms of virtual time were not spent in ${this.step_grace_ms + ms} ms`);
     }
   }
 
@@ -185,7 +188,7 @@ export class page {
     let timer;
     const expired = new Promise((resolve) => {
       on_expired = () => resolve(true);
-      timer = setTimeout(() => resolve(false), 10000 + ms);
+      timer = setTimeout(() => resolve(false), this.step_grace_ms + ms);
       this.session.once('Emulation.virtualTimeBudgetExpired', on_expired);
     });
     try {
