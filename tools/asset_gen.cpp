@@ -88,9 +88,8 @@ bool write_sounds(const std::filesystem::path& folder, bool small) {
     for (const sound_file& file : sound_files) {
         const wave sound = file.make();
         const std::filesystem::path path = folder / file.name;
-        all_written =
-            report(small ? sound.write_small_wav(path) : sound.write_wav(path), path) &&
-            all_written;
+        all_written = report(small ? sound.write_small_wav(path) : sound.write_wav(path), path) &&
+                      all_written;
     }
     return all_written;
 }
