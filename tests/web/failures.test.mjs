@@ -122,7 +122,7 @@ test('in a sandboxed frame the page either plays or says why it cannot', async (
     assert.ok(state !== null, 'the frame neither got ready nor failed');
     if (state === 'failed') {
       assert.match(await frame.evaluate(`document.getElementById('failed').innerText`),
-                   /could not start: .+/);
+                   /could not start: .+ sandboxed without allow-same-origin[^]*tab of its own/);
     } else {
       assert.equal(await frame.evaluate(`document.getElementById('screen').checkVisibility()`), true);
     }

@@ -43,6 +43,12 @@
   function download(role) {
     var name = downloads[role][0];
     return fetch(name).catch(function() {
+      // A frame sandboxed without allow-same-origin has no origin of its own, and every fetch
+      // of its own files is a refused cross-origin one.
+      if (window.origin === 'null') {
+        throw new Error('the file ' + name + ' could not be downloaded: this frame is ' +
+                        'sandboxed without allow-same-origin');
+      }
       throw new Error('the file ' + name + ' could not be downloaded (no connection)');
     }).then(function(response) {
       if (!response.ok) {
@@ -177,7 +183,8 @@
       };
       return run_script('script');
     }).catch(function(error) {
-      page.fail(error.message);
+      page.fail(error.message, window.origin === 'null' ?
+          'Open the game in a tab of its own, or let its frame use allow-same-origin.' : null);
     });
   }
 
