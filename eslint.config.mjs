@@ -74,6 +74,7 @@ export default [
         C_STRUCTS: 'readonly',
         out: 'readonly',
         err: 'readonly',
+        UTF8ToString: 'readonly',
         addRunDependency: 'readonly',
         removeRunDependency: 'readonly',
       },
@@ -89,6 +90,23 @@ export default [
     files: ['web/page_clock.js', 'web/sdl_mends.js'],
     plugins: { vexlorn: { processors: { emscripten_library } } },
     processor: 'vexlorn/emscripten_library',
+  },
+  // The page's scripts are plain scripts that share the page: vexlorn_page is the state the
+  // first of them makes, vexlorn_layout the layout's function; the runtime's Module and its run
+  // dependencies are the game's.
+  {
+    files: ['web/page/*.js'],
+    languageOptions: {
+      sourceType: 'script',
+      globals: {
+        ...globals.browser,
+        vexlorn_page: 'writable',
+        vexlorn_layout: 'readonly',
+        Module: 'readonly',
+        addRunDependency: 'readonly',
+        removeRunDependency: 'readonly',
+      },
+    },
   },
   {
     files: ['web/sw.js'],

@@ -83,23 +83,29 @@ bool write_images(const std::filesystem::path& folder) {
     return all_written;
 }
 
-bool write_sounds(const std::filesystem::path& folder) {
+bool write_sounds(const std::filesystem::path& folder, bool small) {
     bool all_written = make_folder(folder);
-    for (const sound_file& file : sound_files)
-        all_written =
-            report(file.make().write_wav(folder / file.name), folder / file.name) && all_written;
+    for (const sound_file& file : sound_files) {
+        const wave sound = file.make();
+        const std::filesystem::path path = folder / file.name;
+        all_written = report(small ? sound.write_small_wav(path) : sound.write_wav(path), path) &&
+                      all_written;
+    }
     return all_written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::printf("usage: asset_gen OUTPUT_FOLDER\n");
+    // --web: the sounds for the browser's download, from the same definitions at half the rate
+    // and 8 bits.
+    const bool web = argc == 3 && std::string(argv[2]) == "--web";
+    if (argc != 2 && !web) {
+        std::printf("usage: asset_gen OUTPUT_FOLDER [--web]\n");
         return 2;
     }
     std::filesystem::path root(argv[1]);
     bool images_written = write_images(root / "IMG");
-    bool sounds_written = write_sounds(root / "SFX");
+    bool sounds_written = write_sounds(root / "SFX", web);
     return images_written && sounds_written ? 0 : 1;
 }

@@ -5,3 +5,7 @@
 
 // A square icon of `size` pixels: the orb invader over the green ground line, on black.
 image make_icon(int size);
+
+// The same picture for launchers that cut icons to their own shapes ("maskable"): the whole of
+// it within the middle circle of four fifths of the width.
+image make_maskable_icon(int size);

@@ -12,13 +12,16 @@ namespace {
 struct icon_file {
     const char* name;
     int size;
+    bool maskable;
 };
 
-// The tab's icon, and the two sizes a web app manifest needs to be installable.
+// The tab's icon, the two sizes a web app manifest needs to be installable, and the one a
+// launcher may cut to its own shape.
 const icon_file icon_files[] = {
-    {"favicon.png", 32},
-    {"icon-192.png", 192},
-    {"icon-512.png", 512},
+    {"favicon.png", 32, false},
+    {"icon-192.png", 192, false},
+    {"icon-512.png", 512, false},
+    {"icon-maskable-512.png", 512, true},
 };
 
 }  // namespace
@@ -38,7 +41,8 @@ int main(int argc, char** argv) {
     bool all_written = true;
     for (const icon_file& file : icon_files) {
         std::filesystem::path path = folder / file.name;
-        if (!make_icon(file.size).write_png(path)) {
+        image icon = file.maskable ? make_maskable_icon(file.size) : make_icon(file.size);
+        if (!icon.write_png(path)) {
             std::printf("icon_gen: cannot write %s\n", path.c_str());
             all_written = false;
         }

@@ -1,4 +1,5 @@
-// wave.h: a mono sound as floating-point samples, written out as a 16-bit 44100 Hz WAV file.
+// wave.h: a mono sound as floating-point samples, written out as a 16-bit 44100 Hz WAV file,
+// or, for the browser's download, as an 8-bit 22050 Hz one.
 #pragma once
 
 #include <string>
@@ -18,6 +19,8 @@ public:
     // effects at a fifth of full volume, so they are made loud but never clip.
     void normalise(float target_peak);
     bool write_wav(const std::string& path) const;
+    // The same sound at half the rate and 8 bits, an eighth of the bytes: the browser build's.
+    bool write_small_wav(const std::string& path) const;
 
 private:
     std::vector<float> samples;

@@ -1,54 +1,102 @@
 # make_site.cmake: puts the folder to publish together from a finished browser build.
 # Variables: build (the emscripten build folder), site (the folder to write), icons (icon_gen's
 # folder), font (the TrueType source), pyftsubset, source (web/).
+#
+# Every file but the page (index.html) and the service worker (sw.js), whose addresses must not
+# change, is published under a name that carries a digest of its content: a browser or a cache
+# in between that keeps a file under its name can never hand out an old one for a new build,
+# and the page of one build names exactly the files of that build.
+cmake_policy(VERSION 3.18)
 file(REMOVE_RECURSE ${site})
 file(MAKE_DIRECTORY ${site})
+set(work ${build}/site-parts)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
 
 foreach(name index.js index.wasm index.data)
-  file(COPY_FILE ${build}/${name} ${site}/${name})
+  file(COPY_FILE ${build}/${name} ${work}/${name})
 endforeach()
-foreach(name favicon.png icon-192.png icon-512.png)
-  file(COPY_FILE ${icons}/${name} ${site}/${name})
+foreach(name favicon.png icon-192.png icon-512.png icon-maskable-512.png)
+  if(EXISTS ${icons}/${name})
+    file(COPY_FILE ${icons}/${name} ${work}/${name})
+  endif()
 endforeach()
-file(COPY_FILE ${source}/manifest.webmanifest ${site}/manifest.webmanifest)
+file(GLOB page_parts RELATIVE ${source}/page ${source}/page/*.js ${source}/page/*.css)
+foreach(name IN LISTS page_parts)
+  file(COPY_FILE ${source}/page/${name} ${work}/${name})
+endforeach()
 
 # The game draws the score and its messages in printable ASCII; the rest of the font is weight.
 execute_process(
   COMMAND ${pyftsubset} ${font} --unicodes=U+0020-007E --layout-features= --no-hinting
-          --desubroutinize --output-file=${site}/Aaargh.ttf
+          --desubroutinize --output-file=${work}/Aaargh.ttf
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "pyftsubset failed (${status}) on ${font}")
 endif()
 
-# The page's loader counts against the sizes of what it fetches.
-set(downloads "")
-foreach(name index.js index.wasm index.data Aaargh.ttf)
-  file(SIZE ${site}/${name} size)
-  string(APPEND downloads "[\"${name}\",${size}],")
+# Publishes ${work}/name as name.<digest>.ext and sets published_<name> to the new name.
+set(published "")
+function(publish name)
+  file(SHA256 ${work}/${name} digest)
+  string(SUBSTRING "${digest}" 0 12 digest)
+  string(REGEX REPLACE "^([^.]+)\\.(.*)$" "\\1.${digest}.\\2" hashed "${name}")
+  file(COPY_FILE ${work}/${name} ${site}/${hashed})
+  set(published_${name} ${hashed} PARENT_SCOPE)
+  set(published ${published} ${hashed} PARENT_SCOPE)
+endfunction()
+
+set(icon_names "")
+foreach(name favicon.png icon-192.png icon-512.png icon-maskable-512.png)
+  if(EXISTS ${work}/${name})
+    publish(${name})
+    list(APPEND icon_names ${name})
+  endif()
 endforeach()
-string(REGEX REPLACE ",$" "" downloads "${downloads}")
-file(READ ${build}/index.html page)
-string(FIND "${page}" "'@VEXLORN_DOWNLOADS@'" at)
-if(at LESS 0)
-  message(FATAL_ERROR "index.html has no place for the download sizes")
+foreach(name index.js index.wasm index.data Aaargh.ttf ${page_parts})
+  publish(${name})
+endforeach()
+
+# The manifest names the icons by their published names, and is published by its own digest.
+file(READ ${source}/manifest.webmanifest manifest)
+foreach(name IN LISTS icon_names)
+  string(REPLACE "\"${name}\"" "\"${published_${name}}\"" manifest "${manifest}")
+endforeach()
+file(WRITE ${work}/manifest.webmanifest "${manifest}")
+publish(manifest.webmanifest)
+
+# The build's version: a digest of every published name, each of which holds its own digest.
+list(SORT published)
+string(SHA256 version "${published}")
+string(SUBSTRING "${version}" 0 16 version)
+
+# The page: every placeholder @name@ becomes the published name, and the loader's table of
+# the files it waits for, with their sizes, goes in.
+set(files "")
+foreach(pair script:index.js wasm:index.wasm data:index.data font:Aaargh.ttf)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 role)
+  list(GET pair 1 name)
+  file(SIZE ${work}/${name} size)
+  string(APPEND files "\"${role}\":[\"${published_${name}}\",${size}],")
+endforeach()
+string(REGEX REPLACE ",$" "" files "${files}")
+file(READ ${source}/page/index.html page)
+string(REPLACE "@build@" "{\"version\":\"${version}\",\"files\":{${files}}}" page "${page}")
+foreach(name index.js index.wasm index.data Aaargh.ttf manifest.webmanifest ${icon_names}
+        ${page_parts})
+  string(REPLACE "@${name}@" "${published_${name}}" page "${page}")
+endforeach()
+if(page MATCHES "@[a-z0-9.-]+@")
+  message(FATAL_ERROR "web/page/index.html names a file the site does not have: ${CMAKE_MATCH_0}")
 endif()
-string(REPLACE "'@VEXLORN_DOWNLOADS@'" "[${downloads}]" page "${page}")
 file(WRITE ${site}/index.html "${page}")
 
-# The service worker's cache is named after the content of everything it keeps, so a new build
-# is a new cache and the old one is dropped.
-set(kept index.html index.js index.wasm index.data Aaargh.ttf favicon.png icon-192.png
-    icon-512.png manifest.webmanifest)
-set(digests "")
+# The service worker keeps the page and every published file in a cache named by the version.
 set(kept_list "\"./\"")
-foreach(name IN LISTS kept)
-  file(SHA256 ${site}/${name} digest)
-  string(APPEND digests "${name} ${digest}\n")
+foreach(name IN LISTS published)
   string(APPEND kept_list ", \"${name}\"")
 endforeach()
-string(SHA256 version "${digests}")
-string(SUBSTRING "${version}" 0 16 version)
 file(READ ${source}/sw.js worker)
 string(REPLACE "@VEXLORN_VERSION@" "${version}" worker "${worker}")
 string(REPLACE "'@VEXLORN_FILES@'" "[${kept_list}]" worker "${worker}")

@@ -1,8 +1,9 @@
 // measure.mjs: the browser build's figures for the docs, kept out of the tests: the download
-// size, the time from load to the first frame, the main thread's busy share while the game runs
-// at 60 frames a second, and the longest frame while the player's shots erode a bunker, in
-// Debian's headless Chromium in real time. The page is the published folder, build-web/site/;
-// the first frame counts from the key that starts the game.
+// size, the time from the first key to the first frame (median of 7 fresh pages), the main
+// thread's busy share on the start screen and while the game runs, the share of displayed
+// frames that advance the game exactly one step, and the longest frame while the player's shots
+// erode a bunker, in Debian's headless Chromium in real time. The page is the published folder,
+// build-web/site/.
 //   node web/measure.mjs [SITE_DIR] [SECONDS]   (defaults: build-web/site, 30)
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -21,26 +22,49 @@ function sizes(names) {
     raw += bytes.length;
     gzip += gzipSync(bytes, { level: 9 }).length;
   }
-  return `${(raw / 1024).toFixed(0)} KiB, ${(gzip / 1024).toFixed(0)} KiB gzipped`;
+  return `${(raw / 1024).toFixed(0)} KiB (${raw} bytes), ${(gzip / 1024).toFixed(0)} KiB gzipped ` +
+         `(${gzip} bytes)`;
 }
 
-const kib = (names) => `${names.join(' + ')}: ${sizes(names)}`;
-console.log(kib(['index.wasm', 'index.data']));
-console.log(kib(readdirSync(dir).sort()));
+// The published names carry a digest of their content: index.<digest>.wasm.
+const all = readdirSync(dir).sort();
+const named = (base) => all.filter((name) => name.replace(/\.[0-9a-f]{12}(?=\.)/, '') === base);
+const kib = (label, names) => `${label}: ${sizes(names)}`;
+console.log(kib('index.wasm + index.data', [...named('index.wasm'), ...named('index.data')]));
+console.log(kib('all of site/', all));
 
 // Times every timer and animation-frame callback of the page. The game's frames run in them (each
-// frame ends in SDL_Delay, which returns to the browser and is resumed by a timer), so the
-// longest callback is the longest frame.
+// frame ends in SDL_Delay, which returns to the browser and is resumed at the display's next
+// frame), so the longest callback is the longest frame. Every displayed frame also notes how
+// many steps the game took since the one before.
 const time_callbacks = `
   window.vexlorn_callbacks = {
     times: [],
-    reset() { this.times = []; },
+    frames: [],
+    flips: new Map(),
+    counting: false,
+    reset() {
+      this.times = [];
+      this.frames = [];
+      this.flips = new Map();
+      if (!this.counting) {
+        this.counting = true;
+        request_frame(note_frame);
+      }
+    },
     summary() {
       const t = this.times.slice().sort((a, b) => a - b);
       const at = (q) => (t.length ? t[Math.min(t.length - 1, Math.floor(q * t.length))] : 0);
-      return { count: t.length, median: at(0.5), p99: at(0.99), worst: t.length ? t[t.length - 1] : 0 };
+      const steps = this.frames.map((frame) => this.flips.get(frame) ?? 0);
+      const one = steps.filter((n) => n === 1).length;
+      return { count: t.length, median: at(0.5), p99: at(0.99), worst: t.length ? t[t.length - 1] : 0,
+               displayed: steps.length, one_step: one, other: steps.length - one,
+               by_display: Module.vexlorn_clock.by_display };
     },
   };
+  // Every callback of one displayed frame gets that frame's time; a game frame (a flip) belongs
+  // to the displayed frame whose callback runs it.
+  let frame_time = null;
   const timed = (callback) => function (...args) {
     const start = performance.now();
     try {
@@ -53,25 +77,60 @@ const time_callbacks = `
   window.setTimeout = (callback, ...rest) =>
     set_timeout(typeof callback === 'function' ? timed(callback) : callback, ...rest);
   const request_frame = window.requestAnimationFrame;
-  window.requestAnimationFrame = (callback) => request_frame(timed(callback));`;
+  window.requestAnimationFrame = (callback) => request_frame(timed(function (time) {
+    frame_time = time;
+    return callback.call(this, time);
+  }));
+  // Only while a window is measured, so that the count costs the start screen nothing.
+  const note_frame = (time) => {
+    frame_time = time;
+    vexlorn_callbacks.frames.push(time);
+    request_frame(note_frame);
+  };
+  window.addEventListener('vexlorn-first-frame', () => {
+    const on_flip = vexlorn_page.on_flip;
+    vexlorn_page.on_flip = function () {
+      const flips = vexlorn_callbacks.flips;
+      flips.set(frame_time, (flips.get(frame_time) ?? 0) + 1);
+      return on_flip.apply(this, arguments);
+    };
+  });`;
+
+const ready = `window.vexlorn_page !== undefined && vexlorn_page.state === 'ready'`;
+const pause_ms = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const server = await serve(dir);
 const chromium = await browser.launch();
 try {
+  // The first key to the first frame, each on a fresh page.
+  const starts = [];
+  let load_ms = 0;
+  for (let run = 0; run < 7; ++run) {
+    const fresh = await chromium.new_page();
+    await fresh.open_live(server.url);
+    while (!(await fresh.evaluate(ready))) {
+      await pause_ms(50);
+    }
+    const key_ms = await fresh.evaluate('performance.now()');
+    load_ms = key_ms;
+    await fresh.page.keyboard.press('Enter');
+    while (!(await fresh.evaluate('window.vexlorn_page && vexlorn_page.frames > 0'))) {
+      await pause_ms(20);
+    }
+    starts.push((await fresh.evaluate('vexlorn_page.first_frame_ms')) - key_ms);
+    await fresh.page.close().catch(() => {});
+  }
+  starts.sort((a, b) => a - b);
+  console.log(`key to first frame, 7 fresh pages: median ${starts[3].toFixed(0)} ms ` +
+              `(${starts.map((ms) => ms.toFixed(0)).join(', ')}); load to start screen ` +
+              `${load_ms.toFixed(0)} ms in the last`);
+
   const tab = await chromium.new_page();
   await tab.send('Performance.enable', { timeDomain: 'timeTicks' });
   await tab.open_live(server.url, time_callbacks);
-  while (!(await tab.evaluate(`window.vexlorn_page !== undefined && vexlorn_page.state === 'ready'`))) {
-    await new Promise((r) => setTimeout(r, 50));
+  while (!(await tab.evaluate(ready))) {
+    await pause_ms(50);
   }
-  const key_ms = await tab.evaluate('performance.now()');
-  await tab.page.keyboard.press('Enter');
-  while (!(await tab.evaluate('window.vexlorn_page && vexlorn_page.frames > 0'))) {
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  console.log(`load to start screen: ${key_ms.toFixed(0)} ms, key to first frame: ` +
-              `${((await tab.evaluate('vexlorn_page.first_frame_ms')) - key_ms).toFixed(0)} ms`);
-
   const metrics = async () => {
     const { metrics: list } = await tab.send('Performance.getMetrics');
     return Object.fromEntries(list.map((m) => [m.name, m.value]));
@@ -94,11 +153,30 @@ try {
       callbacks,
     };
   };
+  // The start screen, waiting for the player, with no pad connected.
+  {
+    await pause_ms(1000);
+    const start = await metrics();
+    await pause_ms(Math.min(seconds, 10) * 1000);
+    const end = await metrics();
+    const wall = end.Timestamp - start.Timestamp;
+    console.log(`start screen, over ${wall.toFixed(1)} s: main thread busy ` +
+                `${((end.TaskDuration - start.TaskDuration) / wall * 100).toFixed(2)}% (script ` +
+                `${((end.ScriptDuration - start.ScriptDuration) / wall * 100).toFixed(2)}%)`);
+  }
+  await tab.page.keyboard.press('Enter');
+  while (!(await tab.evaluate('vexlorn_page.frames > 0'))) {
+    await pause_ms(20);
+  }
+
   const report = (what, w) => {
     console.log(`${what}, over ${w.wall.toFixed(1)} s: ${w.fps.toFixed(1)} frames a second, ` +
                 `main thread busy ${(w.busy * 100).toFixed(1)}% (script ${(w.script * 100).toFixed(1)}%), ` +
                 `frames: median ${w.callbacks.median.toFixed(2)} ms, 99th percentile ` +
-                `${w.callbacks.p99.toFixed(2)} ms, worst ${w.callbacks.worst.toFixed(2)} ms`);
+                `${w.callbacks.p99.toFixed(2)} ms, worst ${w.callbacks.worst.toFixed(2)} ms; ` +
+                `displayed frames ${w.callbacks.displayed}, ${(w.callbacks.one_step / w.callbacks.displayed * 100).toFixed(2)}% ` +
+                `advanced exactly one step (${w.callbacks.other} did not; paced by the display: ` +
+                `${w.callbacks.by_display})`);
   };
   // First, while the game is new: its base stands left of the first bunker, and fire held under
   // the bunker erodes it shot by shot, until a hole is through.
@@ -130,7 +208,7 @@ try {
 
   // Then the game left alone, as a visitor would leave it (it may end meanwhile).
   report('play, no keys', await window_of(seconds * 1000));
-  console.log(`title: ${await tab.title()}`);
+  console.log(`title: ${await tab.title()}; caption: ${await tab.evaluate('vexlorn_page.caption')}`);
 } finally {
   await chromium.close();
   await server.close();

@@ -37,6 +37,13 @@
       // The frame that met the pause in its wait, released by resume().
       held_frame: null,
       sound_held: false,
+      // Whether the display's frames pace the game (null until the first wait asks: this object
+      // is written into the output when it is built, away from any browser), and how many
+      // waits in a row they missed.
+      by_display: null,
+      late_frames: 0,
+      last_display_frame: -1e9,
+      display_wait: false,
 
       ticks: function() {
         var held = vexlorn_clock.held_ms;
@@ -81,10 +88,69 @@
     },
 
     // The game waits here between frames, the only place where the page's events can run, so
-    // a pause always finds it here: once the emulation's wait is over, the frame is held until
-    // the page resumes. Asyncify calls this once to leave the wait and once to come back; the
-    // hold starts only on the way back (state Normal), never while the wait is unwinding.
+    // a pause always finds it here: once the wait is over, the frame is held until the page
+    // resumes. Asyncify calls this once to leave the wait and once to come back; the hold
+    // starts only on the way back (state Normal), never while the wait is unwinding.
+    //
+    // The wait ends at the display's next frame once the game's deadline is less than half a
+    // frame away, so that each frame the browser shows advances the game exactly one step while
+    // the game keeps its own 60 steps a second; a timer would drift against the display and
+    // show 0 or 2 steps in some frames. Where the display gives no frames at all (a headless
+    // page on a clock of its own), the emulation's own timer wait takes over for good; a page
+    // that asks for timers (Module.timerPacing) has them from the start.
     SDL_Delay: function(delay) {
+      if (vexlorn_clock.display_wait) {
+        // Coming back from the display's wait.
+        vexlorn_clock.display_wait = false;
+        Asyncify.handleSleep(function() {});
+        return;
+      }
+      if (vexlorn_clock.by_display === null) {
+        vexlorn_clock.by_display = typeof requestAnimationFrame == 'function' &&
+                                   !Module['timerPacing'];
+      }
+      if (vexlorn_clock.by_display && Asyncify.state === Asyncify.State.Normal) {
+        vexlorn_clock.display_wait = true;
+        Asyncify.handleSleep(function(wake_up) {
+          var deadline = performance.now() + delay;
+          var done = false;
+          var timer;
+          function go(by_display) {
+            if (done) {
+              return;
+            }
+            done = true;
+            clearTimeout(timer);
+            // Late only where the display has given no frame at all lately; a busy machine's
+            // display frames that come late still pace the game.
+            var display_alive = performance.now() - vexlorn_clock.last_display_frame < 250;
+            vexlorn_clock.late_frames = by_display || display_alive ? 0 :
+                                        vexlorn_clock.late_frames + 1;
+            if (vexlorn_clock.late_frames >= 3) {
+              vexlorn_clock.by_display = false;
+            }
+            if (vexlorn_clock.paused) {
+              vexlorn_clock.held_frame = wake_up;
+            } else {
+              wake_up();
+            }
+          }
+          function frame(now) {
+            vexlorn_clock.last_display_frame = performance.now();
+            if (done) {
+              return;
+            }
+            if (now >= deadline - 8) {
+              go(true);
+            } else {
+              requestAnimationFrame(frame);
+            }
+          }
+          requestAnimationFrame(frame);
+          timer = setTimeout(go, delay + 34, false);
+        });
+        return;
+      }
       vexlorn_sdl_delay(delay);
       if (vexlorn_clock.paused && Asyncify.state === Asyncify.State.Normal) {
         Asyncify.handleSleep(function(wake_up) {

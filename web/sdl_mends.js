@@ -127,6 +127,27 @@ mergeInto(LibraryManager.library, {
     // own is read back with getImageData (each lock, each mend's read-back), which a browser does
     // far faster from a context made for it. The attributes of a canvas's first getContext hold,
     // so asking first is enough; a canvas that already has its context keeps it.
+    // The page makes the AudioContext while it loads, suspended, and resumes it inside the
+    // player's gesture: made in the game's start-up instead, after the key, it held the first
+    // frame back by the hundreds of milliseconds the browser takes to find the output device.
+    if (Module['audioContext'] && !SDL.audioContext) {
+      SDL.audioContext = Module['audioContext'];
+    }
+    // A sound started while the context is suspended would wait there and sound together with
+    // every other one when the context resumes. SDL 1.2 plays a sound now or not at all, so it
+    // is dropped and its channel freed at once, as if it had ended.
+    var play_web_audio = SDL.playWebAudio;
+    SDL.playWebAudio = function(audio) {
+      if (audio && !audio.webAudioNode && SDL.audioContext &&
+          SDL.audioContext.state !== 'running') {
+        audio.paused = true;
+        if (audio['onended']) {
+          audio['onended']();
+        }
+        return;
+      }
+      return play_web_audio.apply(SDL, arguments);
+    };
     var create_context = Browser.createContext;
     Browser.createContext = function(canvas, useWebGL) {
       if (!useWebGL && canvas !== Module['canvas']) {
@@ -233,4 +254,50 @@ vexlorn_wrap('SDL_Flip', [], function(surf) {
     Module['onFlip']();
   }
   return result | 0;
+});
+
+// SDL 1.2 on the desktop turns the window's close into a quit event; the emulation listens for
+// the page's unload to do the same. A page with an unload listener is kept out of the
+// browser's back/forward cache, so Back after a link showed a fresh start screen instead of the
+// paused game. The page going away needs no quit event. Applied where the emulation listened.
+vexlorn_wrap('SDL_Init', [], function(flags) {
+  var result = vexlorn_emulated_SDL_Init(flags);
+  if (SDL.receiveEvent) {
+    window.removeEventListener('unload', SDL.receiveEvent);
+  }
+  return result;
+});
+
+// The window caption carries the frame statistics once a second. In a browser the caption is
+// the tab's title, shown in the tab and kept in the history, so the page keeps its own title
+// and the caption goes to the page (Module.onCaption), where the measuring tools read it.
+vexlorn_wrap('SDL_WM_SetCaption', [], function(title, icon) {
+  if (Module['onCaption']) {
+    if (title) {
+      Module['onCaption'](UTF8ToString(title));
+    }
+    return;
+  }
+  vexlorn_emulated_SDL_WM_SetCaption(title, icon);
+});
+
+// Not a behaviour of SDL 1.2 but its cost: the game looks for new pads every frame in a browser,
+// and each look asked the browser for its gamepads, a few milliseconds a second with none there.
+// The page follows the browser's connect and disconnect events (Module.gamepadsConnected) and
+// answers none without asking while none is connected.
+vexlorn_wrap('SDL_NumJoysticks', [], function() {
+  if (Module['gamepadsConnected'] && Module['gamepadsConnected']() === 0) {
+    return 0;
+  }
+  return vexlorn_emulated_SDL_NumJoysticks();
+});
+
+// The page names its own way to go on where the game names a key a touch screen has not got:
+// every text the game draws is told to the page (Module.onText), which answers the game-over
+// screen's "Press Space" with its own hint beside the field.
+vexlorn_wrap('TTF_RenderText_Solid', [], function(font, text, color) {
+  if (Module['onText'] && text) {
+    Module['onText'](UTF8ToString(text));
+  }
+  return vexlorn_emulated_TTF_RenderText_Solid(font, text, color);
 });

@@ -21,13 +21,32 @@ function vexlorn_visit_only(reason) {
   out('settings: kept for this visit only (' + reason + ')');
 }
 
+// A sandboxed frame or a locked-down browser can throw on the mere mention of the store.
+function vexlorn_has_store() {
+  try {
+    return typeof indexedDB != 'undefined' && !!indexedDB && typeof indexedDB.open == 'function';
+  } catch (error) {
+    vexlorn_visit_only('the browser refuses IndexedDB: ' + error);
+    return null;
+  }
+}
+
 function vexlorn_restore_settings() {
-  if (typeof indexedDB == 'undefined' || !indexedDB) {
+  var has_store = vexlorn_has_store();
+  if (has_store === null) {
+    return;
+  }
+  if (!has_store) {
     vexlorn_visit_only('this browser offers no IndexedDB');
     return;
   }
-  FS.mkdir(vexlorn_store);
-  FS.mount(IDBFS, {}, vexlorn_store);
+  try {
+    FS.mkdir(vexlorn_store);
+    FS.mount(IDBFS, {}, vexlorn_store);
+  } catch (error) {
+    vexlorn_visit_only('the browser refuses IndexedDB: ' + error);
+    return;
+  }
   addRunDependency('vexlorn-settings');
   var done = false;
   function restored(error) {
@@ -76,14 +95,19 @@ function vexlorn_watch_settings() {
 }
 
 function vexlorn_save_settings() {
-  FS.writeFile(vexlorn_store + '/' + vexlorn_settings_name,
-               FS.readFile('/' + vexlorn_settings_name));
-  FS.syncfs(false, function(error) {
+  function saved(error) {
     if (error) {
       err('settings: cannot store the settings: ' + error);
     }
     window.dispatchEvent(new Event(error ? 'vexlorn-settings-unsaved' : 'vexlorn-settings-saved'));
-  });
+  }
+  try {
+    FS.writeFile(vexlorn_store + '/' + vexlorn_settings_name,
+                 FS.readFile('/' + vexlorn_settings_name));
+    FS.syncfs(false, saved);
+  } catch (error) {
+    saved(error);
+  }
 }
 
 Module['preRun'] = (Module['preRun'] || []).concat([vexlorn_restore_settings]);

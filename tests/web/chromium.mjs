@@ -12,6 +12,7 @@ import puppeteer from 'puppeteer-core';
 const content_types = {
   '.html': 'text/html',
   '.js': 'text/javascript',
+  '.css': 'text/css',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.ttf': 'font/ttf',
@@ -202,6 +203,11 @@ export class page {
   // Opens `url` with the clock stopped, so that nothing runs until the test gives it time.
   async open(url, before_load = '') {
     await this.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
+    // The page's frames then follow its timers, not display frames this clock hands out unevenly.
+    if (!this.virtual_clock) {
+      await this.page.evaluateOnNewDocument('window.vexlorn_virtual_clock = true;');
+      this.virtual_clock = true;
+    }
     await this.open_live(url, before_load);
   }
 

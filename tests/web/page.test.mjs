@@ -3,10 +3,11 @@
 // quit screen with its way back, and a start without IndexedDB.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 
-import { pixel, start_play, until_ready } from './chromium.mjs';
+import { browser, pixel, start_play, until_ready } from './chromium.mjs';
 import { served } from './field.mjs';
+import { host } from './hosts.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 
@@ -191,4 +192,37 @@ test('without IndexedDB the game starts, and the console says the settings last 
   assert.deepEqual(said, ['settings: kept for this visit only (this browser offers no IndexedDB)']);
   assert.ok(await p.printed('DEBUG:  SDL Initialized '),
             p.console.join('\n'));
+});
+
+test('Back after following a link comes back to the paused game, not a fresh start screen', async () => {
+  // On the machine's own clock throughout, from a host that lets the browser keep the page (the
+  // test server's no-store does not).
+  // A browser of its own: one that has held the other tests' pages keeps fewer for Back.
+  const host_site = await host({ dir: web_dir });
+  const chromium = await browser.launch(null, { sound_locked: true });
+  after(async () => {
+    await chromium.close();
+    await host_site.close();
+  });
+  const p = await chromium.new_page();
+  await p.open_live(host_site.url);
+  const until = async (expression) => {
+    for (let waited = 0; waited < 60000; waited += 100) {
+      const value = await p.evaluate(expression).catch(() => null);
+      if (value) {
+        return value;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    return null;
+  };
+  assert.ok(await until(`window.vexlorn_page?.state === 'ready'`), 'no start screen');
+  await p.page.keyboard.press('Enter');
+  assert.ok(await until('vexlorn_page.frames > 10'), 'no game');
+  await p.evaluate('window.same_page = true');
+  await p.page.goto(`${host_site.url}sw.js`, { waitUntil: 'load' });
+  await p.page.goBack({ waitUntil: 'load' });
+  const back = await until(`window.vexlorn_page === undefined ? null :
+    [window.same_page === true, vexlorn_page.state, document.getElementById('pause-text').checkVisibility()]`);
+  assert.deepEqual(back, [true, 'paused', true]);
 });

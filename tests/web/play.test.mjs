@@ -128,7 +128,10 @@ test('the page asks for nothing but its own files from the test\'s server', asyn
   assert.ok(await start_play(p));
   await p.run_for(1000);
   const files = requested.map((url) => (url.startsWith(site.server.url) ? url.slice(site.server.url.length) : url));
-  for (const file of ['', 'index.js', 'index.wasm', 'index.data', 'Aaargh.ttf']) {
+  const names = await p.evaluate(`Object.values(JSON.parse(document.getElementById('build').textContent)
+    .files).map(([name]) => name)`);
+  assert.equal(names.length, 4);
+  for (const file of ['', ...names]) {
     assert.ok(files.includes(file), `${file || 'the page'} not asked for: ${files}`);
   }
   // The images are decoded through in-memory blob addresses of the page's own origin.
@@ -148,10 +151,12 @@ test('the game has the keys at once, and they do not scroll the page', async () 
   assert.deepEqual(await p.evaluate('window.kept'), [true, true, true, true]);
 });
 
-test('the title shows the frame statistics at 60 of 60 frames a second', async () => {
+test('the caption carries the frame statistics at 60 of 60, and the tab says Vexlorn', async () => {
   const p = await start_game();
   await p.run_for(3500);
-  assert.match(await p.title(), /^Vexlorn - 60\/60 fps - \d+ms \d+ms \d+\.\d+ms$/);
+  assert.match(await p.evaluate('vexlorn_page.caption'),
+               /^Vexlorn - 60\/60 fps - \d+ms \d+ms \d+\.\d+ms$/);
+  assert.equal(await p.title(), 'Vexlorn');
 });
 
 test('the arrow keys move the base and the fire key shoots', async () => {

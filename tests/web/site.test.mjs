@@ -14,12 +14,18 @@ const web_dir = path.resolve(process.env.WEB_DIR);
 const build_dir = path.resolve(process.env.WEB_BUILD_DIR);
 const source_dir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 
-const published = [
-  'Aaargh.ttf', 'favicon.png', 'icon-192.png', 'icon-512.png', 'index.data', 'index.html',
-  'index.js', 'index.wasm', 'manifest.webmanifest', 'sw.js',
+// Each as published, a digest of its content in its name, but the page and the worker.
+const published = readdirSync(web_dir).sort();
+const digest = /\.[0-9a-f]{12}(?=\.)/;
+const kinds = [
+  'Aaargh.ttf', 'failure.js', 'favicon.png', 'gamepad.js', 'icon-192.png', 'icon-512.png',
+  'icon-maskable-512.png', 'index.data', 'index.html', 'index.js', 'index.wasm', 'layout.js',
+  'loader.js', 'manifest.webmanifest', 'page.css', 'screens.js', 'sw.js', 'touch.js',
 ];
-// What the loader waits for before the game can start.
-const downloads = ['index.js', 'index.wasm', 'index.data', 'Aaargh.ttf'];
+// What the loader waits for before the game can start, as the page names it.
+const build = JSON.parse(/<script id="build" type="application\/json">(.*?)<\/script>/
+  .exec(readFileSync(path.join(web_dir, 'index.html'), 'utf8'))[1]);
+const downloads = Object.values(build.files).map(([name]) => name);
 
 let chromium;
 
@@ -32,7 +38,12 @@ after(async () => {
 });
 
 test('site/ holds exactly the files to publish, and none names a local path', () => {
-  assert.deepEqual(readdirSync(web_dir).sort(), published);
+  assert.deepEqual(published.map((name) => name.replace(digest, '')).sort(), kinds);
+  for (const name of published) {
+    if (name !== 'index.html' && name !== 'sw.js') {
+      assert.match(name, digest);
+    }
+  }
   for (const name of published) {
     const text = readFileSync(path.join(web_dir, name)).toString('latin1');
     for (const local of [build_dir, source_dir]) {
@@ -50,7 +61,7 @@ test('the download is within its goal, and the loader counts every byte of it', 
     packed += gzipSync(bytes, { level: 9 }).length;
   }
   assert.ok(raw < 650000, `${raw} bytes`);
-  assert.ok(packed < 300000, `${packed} bytes with gzip -9`);
+  assert.ok(packed < 200000, `${packed} bytes with gzip -9`);
 
   const server = await serve(web_dir);
   try {
@@ -97,13 +108,13 @@ test('after one visit the page plays with the server gone', async () => {
       r !== undefined && r.active !== null && r.active.state === 'activated')`;
     let entries = 0;
     let took_over = false;
-    for (let waited = 0; waited < 60000 && !(entries === published.length && took_over); waited += 200) {
+    for (let waited = 0; waited < 60000 && !(entries === published.length - 1 && took_over); waited += 200) {
       entries = await p.evaluate(cached);
       took_over = await p.evaluate(active);
       await new Promise((resolve) => setTimeout(resolve, 200));
     }
-    // Every file but the worker itself, and the page under its folder's own address.
-    assert.equal(entries, published.length);
+    // Every file but the worker itself, the page only under its folder's own address.
+    assert.equal(entries, published.length - 1);
     assert.ok(took_over, 'the worker never became active');
     await server.close();
     closed = true;

@@ -112,6 +112,32 @@ test('on a phone three thumb-sized buttons lie beside the field, and they play a
   }
 });
 
+test('a thumb slid from button to button acts as the button under it, and off them lets go', async () => {
+  const p = await phone(390, 844);
+  await touch(p, 'touchStart', [{ x: 195, y: 300 }]);
+  await touch(p, 'touchEnd', []);
+  assert.ok(await p.first_frame(), 'the tap did not start the game');
+  await p.run_for(300);
+  const seen = await p.evaluate(layout);
+  const [left, right] = seen.pads.map(centre);
+  const held = () => p.evaluate(`[...document.querySelectorAll('.pad.held')].map((b) => b.getAttribute('aria-label'))`);
+  await touch(p, 'touchStart', [left]);
+  assert.deepEqual(await held(), ['Left']);
+  await touch(p, 'touchMove', [right]);
+  assert.deepEqual(await held(), ['Right']);
+  const start = base_x(await p.canvas());
+  const moved = await base_after(p, (x) => x >= start + 30);
+  assert.ok(moved >= start + 30, `base from ${start} to ${moved} with the thumb on Right`);
+  // Off every button, onto the field: nothing is held, and the game has the key let go.
+  await p.evaluate(`window.let_go = [];
+    document.addEventListener('keyup', (event) => window.let_go.push(event.key));`);
+  await touch(p, 'touchMove', [{ x: 195, y: 200 }]);
+  assert.deepEqual(await held(), []);
+  assert.deepEqual(await p.evaluate('window.let_go'), ['ArrowRight']);
+  await touch(p, 'touchEnd', []);
+  assert.deepEqual(await p.evaluate('window.let_go'), ['ArrowRight']);
+});
+
 test('the whole field is in view at every size, centred and crisp: whole scales from 1x up, a fraction below', async () => {
   const p = await site.chromium.new_page();
   await p.open(site.server.url);
@@ -137,7 +163,9 @@ test('the whole field is in view at every size, centred and crisp: whole scales 
       const scale = fit >= 1 ? Math.floor(fit) : fit;
       assert.ok(near(c.width, 400 * scale) && near(c.height, 300 * scale),
                 `${name}: ${c.width} x ${c.height} for scale ${scale}`);
-      assert.ok(near(c.left, (width - c.width) / 2) && near(c.top, (height - c.height) / 2),
+      // Centred to the screen pixel: the corner lies on a whole one.
+      const centred = (at, room) => Math.abs(at - room / 2) <= 1 / ratio + 1 / 64;
+      assert.ok(centred(c.left, width - c.width) && centred(c.top, height - c.height),
                 `${name}: at ${c.left}, ${c.top}`);
       assert.equal(c.rendering, 'pixelated', name);
       assert.equal(c.background, 'rgb(0, 0, 0)', name);

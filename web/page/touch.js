@@ -1,0 +1,156 @@
+// touch.js: fits the field and the touch buttons to the window, and turns fingers on the
+// buttons into the game's keys, following each finger from button to button.
+'use strict';
+
+(function() {
+  var page = vexlorn_page;
+  var canvas = document.getElementById('canvas');
+  var pads = document.getElementById('pads');
+  var again_hint = document.getElementById('touch-again');
+  var ids = {left: 'pad-left', right: 'pad-right', fire: 'pad-fire'};
+
+  // Fitted at every frame too: the window's size is known at once, while its resize event
+  // waits for the browser's next rendering. Only a change is written; the emulation's setting
+  // of the video mode takes the canvas's size away, which counts as one.
+  var fitted = '';
+  page.fit = function() {
+    var view = {width: window.innerWidth, height: window.innerHeight,
+                ratio: window.devicePixelRatio || 1};
+    var key = view.width + 'x' + view.height + '@' + view.ratio;
+    if (key === fitted && canvas.style.width) {
+      return;
+    }
+    fitted = key;
+    var placed = vexlorn_layout(view, {width: canvas.width, height: canvas.height}, page.touch);
+    var box = placed.canvas;
+    canvas.style.left = box.left + 'px';
+    canvas.style.top = box.top + 'px';
+    canvas.style.width = box.width + 'px';
+    canvas.style.height = box.height + 'px';
+    if (placed.buttons) {
+      Object.keys(ids).forEach(function(name) {
+        var button = document.getElementById(ids[name]).style;
+        var place = placed.buttons[name];
+        button.left = place.left + 'px';
+        button.top = place.top + 'px';
+        button.width = place.size + 'px';
+        button.height = place.size + 'px';
+      });
+    }
+  };
+  window.addEventListener('resize', page.fit);
+  window.addEventListener('load', page.fit);
+  page.fit();
+
+  // Each button holds its key down for as long as a finger (or the mouse) is on it, as the
+  // keyboard's own key would: the game reads the held keys each frame.
+  var pad_keys = {
+    'pad-left': {key: 'ArrowLeft', code: 'ArrowLeft', keyCode: 37},
+    'pad-right': {key: 'ArrowRight', code: 'ArrowRight', keyCode: 39},
+    'pad-fire': {key: ' ', code: 'Space', keyCode: 32},
+  };
+  // The button each finger is on now (null when on none), by pointer id.
+  var fingers = {};
+
+  function send_key(type, key) {
+    var event = new KeyboardEvent(type, {key: key.key, code: key.code, bubbles: true,
+                                         cancelable: true});
+    Object.defineProperty(event, 'keyCode', {value: key.keyCode});
+    Object.defineProperty(event, 'which', {value: key.keyCode});
+    document.dispatchEvent(event);
+  }
+
+  function fingers_on(id) {
+    return Object.keys(fingers).filter(function(pointer) {
+      return fingers[pointer] === id;
+    }).length;
+  }
+
+  // Presses and releases each button to match the fingers on it.
+  function update_buttons() {
+    Object.keys(pad_keys).forEach(function(id) {
+      var button = document.getElementById(id);
+      var wanted = fingers_on(id) > 0 && page.state === 'playing';
+      var held = button.classList.contains('held');
+      if (wanted && !held) {
+        button.classList.add('held');
+        send_key('keydown', pad_keys[id]);
+      } else if (!wanted && held) {
+        button.classList.remove('held');
+        send_key('keyup', pad_keys[id]);
+      }
+    });
+  }
+
+  function button_at(x, y) {
+    var element = document.elementFromPoint(x, y);
+    var button = element && element.closest ? element.closest('.pad') : null;
+    return button && pad_keys[button.id] ? button.id : null;
+  }
+
+  page.release_pads = function() {
+    fingers = {};
+    update_buttons();
+  };
+
+  page.show_pads = function() {
+    pads.hidden = !page.touch;
+  };
+
+  page.hide_pads = function() {
+    page.release_pads();
+    pads.hidden = true;
+    again_hint.hidden = true;
+  };
+
+  // A finger that went down on a button is followed wherever it slides: onto another button it
+  // acts as that one, off every button it lets go. The first button does not keep it.
+  pads.addEventListener('pointerdown', function(event) {
+    var id = button_at(event.clientX, event.clientY);
+    if (!id) {
+      return;
+    }
+    event.preventDefault();
+    if (event.target.hasPointerCapture && event.target.hasPointerCapture(event.pointerId)) {
+      event.target.releasePointerCapture(event.pointerId);
+    }
+    fingers[event.pointerId] = id;
+    update_buttons();
+  });
+  window.addEventListener('pointermove', function(event) {
+    if (!(event.pointerId in fingers)) {
+      return;
+    }
+    var id = button_at(event.clientX, event.clientY);
+    if (id !== fingers[event.pointerId]) {
+      fingers[event.pointerId] = id;
+      update_buttons();
+    }
+  });
+  ['pointerup', 'pointercancel'].forEach(function(type) {
+    window.addEventListener(type, function(event) {
+      if (event.pointerId in fingers) {
+        delete fingers[event.pointerId];
+        update_buttons();
+      }
+    });
+  });
+  pads.addEventListener('contextmenu', function(event) {
+    event.preventDefault();
+  });
+  canvas.addEventListener('contextmenu', function(event) {
+    event.preventDefault();
+  });
+
+  // The game-over screen asks for Space, which a touch screen has not got; FIRE is its Space.
+  page.on_text = function(text) {
+    if (page.touch && /^Press Space/.test(text) && page.state === 'playing') {
+      again_hint.hidden = false;
+    }
+  };
+  document.addEventListener('keydown', function(event) {
+    if (event.code === 'Space') {
+      again_hint.hidden = true;
+    }
+  });
+})();
