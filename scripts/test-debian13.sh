@@ -175,6 +175,15 @@ git -C "$clone" checkout -q --detach "$commit"
 # The root's own resolv.conf may be a link, even an absolute one, which would lead the copy
 # onto the running system's files: the link itself is replaced.
 cp -L --remove-destination /etc/resolv.conf "$root/etc/resolv.conf"
+# The root reaches the network through this machine, so it trusts the certificate authorities
+# this machine trusts (a proxy on the way may sign for the npm registry); Node.js, which runs
+# npm, reads them from NODE_EXTRA_CA_CERTS.
+host_cas=/etc/ssl/certs/ca-certificates.crt
+extra_cas=()
+if [[ -r $host_cas ]]; then
+  cp "$host_cas" "$root/etc/vexlorn-host-cas.crt"
+  extra_cas=(NODE_EXTRA_CA_CERTS=/etc/vexlorn-host-cas.crt)
+fi
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
@@ -183,7 +192,7 @@ mount --bind /dev/pts "$root/dev/pts"
 # a signal reaches the trap at once rather than when the tests end.
 status=0
 chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+  HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" "${extra_cas[@]}" \
   /bin/bash -c 'cd /root/vexlorn && exec scripts/test.sh "$@"' test.sh -LE "$exclude" "$@" &
 wait $! || status=$?
 exit "$status"
