@@ -1,6 +1,7 @@
 # make_site.cmake: puts the folder to publish together from a finished browser build.
 # Variables: build (the emscripten build folder), site (the folder to write), icons (icon_gen's
-# folder), font (the TrueType source), pyftsubset, source (web/).
+# folder), font (the TrueType source), pyftsubset, source (web/), game_version
+# (the game's version, from VERSION).
 file(REMOVE_RECURSE ${site})
 file(MAKE_DIRECTORY ${site})
 
@@ -34,6 +35,12 @@ if(at LESS 0)
   message(FATAL_ERROR "index.html has no place for the download sizes")
 endif()
 string(REPLACE "'@VEXLORN_DOWNLOADS@'" "[${downloads}]" page "${page}")
+# The page names the version it is, for whoever publishes or reports on it.
+string(FIND "${page}" "@VEXLORN_GAME_VERSION@" at)
+if(at LESS 0)
+  message(FATAL_ERROR "index.html has no place for the version")
+endif()
+string(REPLACE "@VEXLORN_GAME_VERSION@" "${game_version}" page "${page}")
 file(WRITE ${site}/index.html "${page}")
 
 # The service worker's cache is named after the content of everything it keeps, so a new build
