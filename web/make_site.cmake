@@ -5,9 +5,18 @@
 file(REMOVE_RECURSE ${site})
 file(MAKE_DIRECTORY ${site})
 
-foreach(name index.js index.wasm index.data)
+foreach(name index.wasm index.data)
   file(COPY_FILE ${build}/${name} ${site}/${name})
 endforeach()
+# Emscripten names the data file's package with a random id on every build; the id is made from
+# the data file's digest instead, so that the same data gives the same script, byte for byte.
+file(READ ${build}/index.js script)
+file(SHA256 ${site}/index.data data_digest)
+string(REGEX REPLACE "^(........)(....)(....)(....)(............).*$" "\\1-\\2-\\3-\\4-\\5"
+       package_id "${data_digest}")
+string(REGEX REPLACE "\"package_uuid\":\"[0-9a-f-]+\"" "\"package_uuid\":\"${package_id}\""
+       script "${script}")
+file(WRITE ${site}/index.js "${script}")
 foreach(name favicon.png icon-192.png icon-512.png)
   file(COPY_FILE ${icons}/${name} ${site}/${name})
 endforeach()
