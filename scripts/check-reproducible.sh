@@ -4,9 +4,9 @@
 #
 #   scripts/check-reproducible.sh [DIST]
 #
-# DIST is a dist folder scripts/release.sh already made of this commit (CI passes the one it
-# has just built); without it the first build is made here too, in this checkout, as the
-# caller's environment has it. The second build runs from a fresh clone in another folder
+# DIST is a dist folder scripts/release.sh already made of the commit VEXLORN_COMMIT (default
+# HEAD; CI passes the one it has just built); without it the first build is made here too,
+# from a clone, as the caller's environment has it. The second build runs from a fresh clone in another folder
 # (another path, of another length), later, with umask 002, another LANG and LC_ALL, TZ,
 # USER, LOGNAME and HOME. A file that differs is explained with diffoscope, and the check
 # fails. The build user's real id stays the same: the packages' owners are root:root
@@ -23,16 +23,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Both builds are of one commit, named once here: the checkout may move on meanwhile.
+commit=$(git -C "$root" rev-parse "${VEXLORN_COMMIT:-HEAD}")
+clone_at() {
+  git clone -q --no-hardlinks "$root" "$1"
+  git -C "$1" checkout -q --detach "$commit"
+}
+
 if [[ -n ${1:-} ]]; then
   first=$(realpath "$1")
 else
   first=$scratch/first/dist
-  VEXLORN_DIST=$first VEXLORN_RELEASE_WORK=$scratch/first/work "$root/scripts/release.sh"
+  clone_at "$scratch/first/vexlorn"
+  VEXLORN_DIST=$first VEXLORN_RELEASE_WORK=$scratch/first/work "$scratch/first/vexlorn/scripts/release.sh"
 fi
 
 other=$scratch/a-second-and-rather-longer-folder/vexlorn
-git clone -q --no-hardlinks "$root" "$other"
-git -C "$other" checkout -q --detach "$(git -C "$root" rev-parse HEAD)"
+clone_at "$other"
 second=$scratch/second/dist
 echo "check-reproducible: the second build, in $other"
 (

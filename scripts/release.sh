@@ -63,7 +63,8 @@ if [[ $version == *~* ]]; then
   echo "$version" >"$work/extra/archive-version"
   archive_extra=(--prefix="$name/cmake/" --add-file="$work/extra/archive-version")
 fi
-git -C "$root" archive --format=tar "${archive_extra[@]}" --prefix="$name/" HEAD |
+# tar.umask is git's own setting, 002 unless a builder's configuration says otherwise.
+git -C "$root" -c tar.umask=0022 archive --format=tar "${archive_extra[@]}" --prefix="$name/" HEAD |
   gzip -9n >"$dist/$name.tar.gz"
 tar -xzf "$dist/$name.tar.gz" -C "$work"
 src=$work/$name

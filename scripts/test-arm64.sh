@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # test-arm64.sh: tests the arm64 build on this machine, under qemu-aarch64-static called
 # directly (no binfmt_misc needed) in the folder of Debian's arm64 libraries:
-#   - the unit tests and every replay, which must end in exactly the stored state;
+#   - the unit tests, the asset generator's determinism, and every replay, which must end
+#     in exactly the stored state;
 #   - the game in a virtual X server, the play field checked in a screenshot
 #     (tests/e2e/test_play_field.sh).
 #
@@ -33,7 +34,9 @@ if [[ -d $amd64_game ]]; then
 fi
 
 start=$SECONDS
-echo "test-arm64: unit tests and replays under qemu-aarch64-static"
+# Each test in a process of its own, as CTest runs them everywhere: the unit tests do not yet
+# all pass many in one process: under qemu some leave state behind for the next.
+echo "test-arm64: the unit tests, the asset generator's determinism and the replays"
 (cd "$tree" && ctest -L unit -LE soak -j2 --output-on-failure) || status=1
 echo "test-arm64: unit tests and replays took $((SECONDS - start)) s"
 

@@ -101,8 +101,9 @@ fresh_root_tar() {
   flock 8
   if [[ ${VEXLORN_CI_REBUILD:-0} == 1 || ! -s $tar || -z $(find "$tar" -mtime -"$max_days") ]]; then
     echo "test-install: making a fresh $suite root (mmdebstrap --variant=minbase)" >&2
-    mmdebstrap --quiet --variant=minbase "$suite" "$tar.new" "$mirror" >&2
-    mv "$tar.new" "$tar"
+    # mmdebstrap writes a tar file when the name ends in .tar.
+    mmdebstrap --quiet --variant=minbase "$suite" "$cache/install-$suite.new.tar" "$mirror" >&2
+    mv "$cache/install-$suite.new.tar" "$tar"
   fi
   exec 8>&-
   echo "$tar"

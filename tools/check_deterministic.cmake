@@ -1,9 +1,11 @@
 # check_deterministic.cmake: runs the asset generator twice into fresh folders and fails unless both
 # runs wrote the same files with the same bytes, and the staged copy (when there) matches them too.
-# Variables: generator (path of asset_gen), work (scratch folder), staged (the game folder).
+# Variables: generator (path of asset_gen), work (scratch folder), staged (the game folder),
+# emulator (the command that runs the generator in a cross build, its words joined by "|").
+string(REPLACE "|" ";" emulator "${emulator}")
 file(REMOVE_RECURSE ${work})
 foreach(run first second)
-  execute_process(COMMAND ${generator} ${work}/${run} RESULT_VARIABLE status)
+  execute_process(COMMAND ${emulator} ${generator} ${work}/${run} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "asset_gen failed (${status}) writing ${work}/${run}")
   endif()

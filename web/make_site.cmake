@@ -1,6 +1,7 @@
 # make_site.cmake: puts the folder to publish together from a finished browser build.
 # Variables: build (the emscripten build folder), site (the folder to write), icons (icon_gen's
-# folder), font (the TrueType source), pyftsubset, source (web/).
+# folder), font (the TrueType source), pyftsubset, source (web/), game_version (the game's
+# version, from VERSION).
 #
 # Every file but the page (index.html) and the service worker (sw.js), whose addresses must not
 # change, is published under a name that carries a digest of its content: a browser or a cache
@@ -13,9 +14,18 @@ set(work ${build}/site-parts)
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
 
-foreach(name index.js index.wasm index.data)
+foreach(name index.wasm index.data)
   file(COPY_FILE ${build}/${name} ${work}/${name})
 endforeach()
+# Emscripten names the data file's package with a random id on every build; the id is made from
+# the data file's digest instead, so that the same data gives the same script, byte for byte.
+file(READ ${build}/index.js script)
+file(SHA256 ${work}/index.data data_digest)
+string(REGEX REPLACE "^(........)(....)(....)(....)(............).*$" "\\1-\\2-\\3-\\4-\\5"
+       package_id "${data_digest}")
+string(REGEX REPLACE "\"package_uuid\":\"[0-9a-f-]+\"" "\"package_uuid\":\"${package_id}\""
+       script "${script}")
+file(WRITE ${work}/index.js "${script}")
 foreach(name favicon.png icon-192.png icon-512.png icon-maskable-512.png)
   if(EXISTS ${icons}/${name})
     file(COPY_FILE ${icons}/${name} ${work}/${name})
@@ -90,6 +100,12 @@ endforeach()
 if(page MATCHES "@[a-z0-9.-]+@")
   message(FATAL_ERROR "web/page/index.html names a file the site does not have: ${CMAKE_MATCH_0}")
 endif()
+# The page names the version it is, for whoever publishes or reports on it.
+string(FIND "${page}" "@VEXLORN_GAME_VERSION@" at)
+if(at LESS 0)
+  message(FATAL_ERROR "index.html has no place for the version")
+endif()
+string(REPLACE "@VEXLORN_GAME_VERSION@" "${game_version}" page "${page}")
 file(WRITE ${site}/index.html "${page}")
 
 # The service worker keeps the page and every published file in a cache named by the version.
