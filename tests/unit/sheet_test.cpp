@@ -462,9 +462,19 @@ TEST(fleet_row_shapes, kept_outlines_equal_fresh_ones_in_every_frame_and_row) {
             EXPECT_EQ(kept->format->Amask, fresh->format->Amask);
             invaders.give_back_row_shape(kept);
             SDL_FreeSurface(fresh);
-            // Frames 0 and 1 are kept and served again; the explosion frame is made anew.
+            // Frames 0 and 1 are kept and served again; the explosion frame is made anew. A new
+            // surface may reuse a freed one's address, so the kept ones are named by the fleet.
             SDL_Surface* again = invaders.take_row_shape(r);
-            EXPECT_EQ(again == kept, frame < 2);
+            bool among_kept = false;
+            for (auto& of_frame : invaders.row_shapes) {
+                for (SDL_Surface* k : of_frame) {
+                    among_kept = among_kept || k == again;
+                }
+            }
+            EXPECT_EQ(among_kept, frame < 2);
+            if (frame < 2) {
+                EXPECT_EQ(again, kept);
+            }
             invaders.give_back_row_shape(again);
         }
     }
