@@ -377,6 +377,25 @@ void queue_pad_events(const fake_sdl::pad& pad) {
 
 }  // namespace
 
+TEST(pad_opening, without_the_joystick_subsystem_no_pad_is_touched_and_the_keys_play) {
+    start_player();
+    fake_sdl::refused_subsystems = SDL_INIT_JOYSTICK;
+    fake_sdl::pad pad = fake_sdl::resting_pad();
+    pad.buttons[0] = 1;
+    const std::string warnings = start_pads({pad}, layout::raw);
+    EXPECT_EQ(warnings,
+              "vexlorn: pads cannot be read (the test refuses subsystem 0x200); play goes on with "
+              "the keys\n");
+    EXPECT_EQ(fake_sdl::pads_open, 0);
+    const int queries_at_start = fake_sdl::pad_queries;
+    fake_sdl::press(SDLK_LEFT);
+    capture_stdout([] { play_frame(); });
+    EXPECT_EQ(fake_sdl::pad_queries, queries_at_start) << "no pad is listed or opened later";
+    EXPECT_EQ(fake_sdl::pad_updates, 0);
+    EXPECT_FALSE(player.shot_active) << "the pad's held button is not read";
+    EXPECT_EQ(player.x, start_x - step) << "the keys play as before";
+}
+
 TEST(pad_opening, every_button_the_stick_and_the_hat_held_together_never_quit) {
     start_player();
     fake_sdl::pad pad = fake_sdl::resting_pad();
