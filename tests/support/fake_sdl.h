@@ -10,7 +10,7 @@
 //                  SDL_JoystickNumButtons, SDL_JoystickGetAxis, SDL_JoystickGetHat,
 //                  SDL_JoystickGetButton, SDL_SetColorKey, SDL_LockSurface, SDL_UnlockSurface,
 //                  SDL_InitSubSystem, SDL_CreateRGBSurface, TTF_Init
-//   fake_libc.cpp: rename
+//   fake_libc.cpp: rename, open, read
 // fake_sdl::reset puts all of them back to their starting state.
 #pragma once
 
