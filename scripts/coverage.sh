@@ -31,5 +31,8 @@ report=(gcovr --root "$root" --object-directory "$tree" --filter "$root/src/"
   --exclude-throw-branches --exclude-unreachable-branches)
 "${report[@]}" --branches --output "$tree/coverage.txt"
 "${report[@]}" --print-summary --output /dev/null
-echo "unreached (file, branches, lines):"
-"${report[@]}" --txt --branches --skip-fully-covered | sed -n '/^src\//p'
+# Each file with something unreached, and the lines where it lies.
+echo "lines left unreached (file, lines, covered, percent, where):"
+"${report[@]}" --txt | awk '$1 ~ /^src\// && $4 != "100%" && $4 != "--%"'
+echo "branches left unreached (file, branches, taken, percent, where):"
+"${report[@]}" --txt --branches | awk '$1 ~ /^src\// && $4 != "100%" && $4 != "--%"'
