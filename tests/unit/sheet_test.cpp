@@ -271,6 +271,23 @@ TEST(surface_load_sheet, an_image_with_alpha_stays_as_loaded_before_the_screen_e
     SDL_FreeSurface(sheet);
 }
 
+// The loaded image is one surface; with no memory for a second, the sheet stays as it loaded
+// and still draws, rather than being lost.
+TEST(surface_load_sheet, without_memory_for_the_converted_copy_keeps_the_image_as_loaded) {
+    ASSERT_NE(open_screen(), nullptr);
+    SDL_Surface* loaded = surface.load_image("IMG/VX-UFO.png");
+    ASSERT_NE(loaded, nullptr);
+    fake_sdl::surfaces_before_failure = 1;
+    SDL_Surface* sheet = surface.load_sheet("IMG/VX-UFO.png");
+    fake_sdl::surfaces_before_failure = -1;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->format->Rmask, loaded->format->Rmask);
+    EXPECT_EQ(sheet->format->Amask, loaded->format->Amask);
+    EXPECT_EQ(pixel_rows(sheet), pixel_rows(loaded));
+    SDL_FreeSurface(loaded);
+    SDL_FreeSurface(sheet);
+}
+
 TEST(surface_load_sheet, a_missing_file_is_named_once_and_gives_null) {
     enter_scratch_dir();
     open_screen();
