@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,9 @@ shot_spot find_shot_spot() {
 
 // ---- the benchmarks ---------------------------------------------------------------------
 
+// Frames each scene ran, for the check after the run.
+int64_t frames_run[std::size(scenes)];
+
 void run_scene(benchmark::State& state, const scene& s) {
     int frame = 0;
     int64_t kills = 0;
@@ -194,6 +198,7 @@ void run_scene(benchmark::State& state, const scene& s) {
     }
     state.counters["kills_per_frame"] =
         benchmark::Counter(static_cast<double>(kills), benchmark::Counter::kAvgIterations);
+    frames_run[&s - scenes] += static_cast<int64_t>(state.iterations());
 }
 
 // The invader sheet as the file loads, and converted to the screen's layout.
@@ -234,6 +239,58 @@ double fastest(const std::vector<double>& v) {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
+// ---- the smoke run's check -----------------------------------------------------------------
+
+// Pixels that are not black inside a box of the screen.
+int lit_pixels(int left, int top, int w, int h) {
+    int lit = 0;
+    for (int y = std::max(top, 0); y < std::min(top + h, sdl.screen->h); ++y) {
+        for (int x = std::max(left, 0); x < std::min(left + w, sdl.screen->w); ++x) {
+            Uint8 r, g, b;
+            SDL_GetRGB(surface.get_pixel(sdl.screen, x, y), sdl.screen->format, &r, &g, &b);
+            lit += (r | g | b) != 0;
+        }
+    }
+    return lit;
+}
+
+// A run that only shows that nothing crashed would pass with nothing drawn: every scene
+// must have run frames, and a frame of the starting scene must show every invader, the base
+// and every bunker where they stand.
+bool drew_what_it_should() {
+    bool ok = true;
+    for (const scene& s : scenes) {
+        if (frames_run[&s - scenes] <= 0) {
+            std::fprintf(stderr, "frame_bench: the scene %s ran no frame\n", s.name);
+            ok = false;
+        }
+    }
+    restore_game();
+    fake_sdl::ticks += frame_ms;
+    frame_work();
+    for (int r = 0; r < fleet::rows; ++r) {
+        for (int c = 0; c < fleet::columns; ++c) {
+            if (lit_pixels(invaders.column_left(c), invaders.row_top(r), sprite_size,
+                           sprite_size) == 0) {
+                std::fprintf(stderr, "frame_bench: invader (%d, %d) was not drawn\n", c, r);
+                ok = false;
+            }
+        }
+    }
+    if (lit_pixels(player.x, player.y, 29, 16) == 0) {
+        std::fprintf(stderr, "frame_bench: the base was not drawn\n");
+        ok = false;
+    }
+    for (int i = 0; i < shields::count; ++i) {
+        SDL_Surface* b = shields.bunker[i];
+        if (b == nullptr || lit_pixels(bunker_x(i), bunker_y, b->w, b->h) == 0) {
+            std::fprintf(stderr, "frame_bench: bunker %d was not drawn\n", i);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 // ---- start-up -----------------------------------------------------------------------------
 
 struct options {
@@ -242,6 +299,8 @@ struct options {
     std::string game_dir = VEXLORN_GAME_DIR;
     // A fixed number of frames per benchmark, for profiling runs; 0 lets the library choose.
     int frames = 0;
+    // Only some benchmarks run, or none (a listing), so the run's check does not apply.
+    bool filtered = false;
 };
 
 // Takes this program's own options out of argv, leaving the benchmark library's.
@@ -255,6 +314,8 @@ options take_options(int& argc, char** argv) {
         if (std::sscanf(argv[i], "--frames=%d", &o.frames) == 1) {
             continue;
         }
+        o.filtered = o.filtered || std::strncmp(argv[i], "--benchmark_filter=", 19) == 0 ||
+                     std::strncmp(argv[i], "--benchmark_list_tests", 22) == 0;
         if (std::strncmp(argv[i], "--game-dir=", 11) == 0) {
             o.game_dir = argv[i] + 11;
             continue;
@@ -356,8 +417,9 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const bool drew = o.filtered || drew_what_it_should();
     SDL_FreeSurface(sheet_for_screen);
     SDL_FreeSurface(sheet_as_loaded);
     program_cleanup_quietly();
-    return 0;
+    return drew ? 0 : 1;
 }

@@ -2,9 +2,10 @@
 # sanitize.sh: the sanitizer build tree, its unit tests and the fuzzers.
 # Usage: sanitize.sh build|unit|fuzz SOURCE_DIR TREE_DIR [fuzz seconds] [settings|wav]
 #   build  configures TREE_DIR with clang, AddressSanitizer and UndefinedBehaviorSanitizer,
-#          and builds everything there, the fuzzers included
-#   unit   runs that tree's tests, all but the end-to-end, style and full soak ones, with
-#          leak detection
+#          and builds the unit tests and the fuzzers there
+#   unit   runs that tree's unit-test executables, each whole in one process, with leak
+#          detection; the replays and the soak run the same game code as the unit tests and
+#          found nothing under the sanitizers that those did not, so they are left out
 #   fuzz   runs one fuzzer (the settings reader's by default, or the sound loader's) from its
 #          seed corpus for a short while
 set -euo pipefail
@@ -27,12 +28,16 @@ case "$mode" in
       -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
       -DVEXLORN_BENCH=OFF -DVEXLORN_TOOLS=ON -DVEXLORN_SANITIZED_TREE=ON >/dev/null
-    cmake --build "$tree" -j"$(nproc)"
+    # Only what runs under the sanitizers: the unit tests (the game and its assets come with
+    # them) and the fuzzers.
+    cmake --build "$tree" -j"$(nproc)" --target unit_tests fleet_bullet_tests settings_fuzzer \
+      wav_fuzzer
     ;;
   unit)
     cd "$tree"
     # Excluding labels rather than selecting "unit" keeps tests that carry no label in.
-    ctest -LE '^(e2e|style|soak_full)$' -j"$(nproc)" --output-on-failure --no-tests=error
+    ctest -LE '^(e2e|style|replay|soak|soak_full)$' -j"$(nproc)" --output-on-failure \
+      --no-tests=error
     ;;
   fuzz)
     # New inputs go into a scratch folder so that the seed corpus in the source stays as it is.

@@ -47,11 +47,11 @@ fi
 # builds the Debian 13 root of the CI; chromium runs the web tests; appstream and
 # desktop-file-utils check the menu entry and the software centres' metadata, lintian the
 # package that scripts/package.sh makes; fuse3 and libfuse3-dev serve the end-to-end tests'
-# fake gamepad.
+# fake gamepad; gcovr reads the coverage build of scripts/coverage.sh.
 test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick xxd
-  clang libclang-rt-dev llvm clang-format cppcheck shellcheck valgrind
+  clang libclang-rt-dev llvm clang-format cppcheck shellcheck valgrind gcovr
   debootstrap chromium
   appstream desktop-file-utils lintian
   fuse3 libfuse3-dev

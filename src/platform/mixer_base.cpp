@@ -187,8 +187,7 @@ Mix_Chunk* mixer_base::load_sfx(const char* path) {
     Mix_Chunk* chunk = playable(path) ? Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1) : nullptr;
     // With no audio device every load fails; init has already said why.
     if (chunk == nullptr && sfx_volume > 0) {
-        static std::set<std::string> reported;
-        if (reported.insert(path).second) {
+        if (reported_sounds.insert(path).second) {
             std::printf("WARNING: Unable to load sound %s - playing on without it: %s\n", path,
                         Mix_GetError());
         }

@@ -6,12 +6,16 @@
 #include <SDL_mixer.h>
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 class mixer_base {
 public:
     int32_t channels;
     int32_t sfx_volume;
     int32_t music_volume;
+    // The sound files already named as not loaded, each named once per run.
+    std::set<std::string> reported_sounds;
 
     void init();
     void reserve_channels(int count);

@@ -269,8 +269,7 @@ SDL_Surface* surface::load_image(const char* path) {
     SDL_Surface* image = IMG_Load(path);
     if (image == nullptr) {
         // Bunkers are reloaded for every wave; one line per missing file is enough.
-        static std::set<std::string> reported;
-        if (reported.insert(path).second) {
+        if (reported_images.insert(path).second) {
             std::printf("WARNING: Unable to load image %s - playing on without it: %s\n", path,
                         IMG_GetError());
         }

@@ -6,9 +6,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <string>
 
 class surface {
 public:
+    // The image files already named as not loaded, each named once per run.
+    std::set<std::string> reported_images;
+
     void draw(SDL_Surface* src, SDL_Surface* dst, int x, int y);
     void draw_partial(SDL_Surface* src, int w, int h, int src_x, int src_y, SDL_Surface* dst, int x,
                       int y);

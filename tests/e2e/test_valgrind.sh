@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The real game under valgrind's memcheck for a few seconds of play: moving, firing, then
-# Escape. No invalid read or write anywhere, and no definite leak with a frame of our code.
+# Escape. No memcheck error anywhere (invalid accesses, uninitialised values, bad frees), and no
+# definite leak with a frame of our code. Reports on the libraries' own code are named in the
+# suppressions file.
 set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
 source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
@@ -10,7 +12,8 @@ make_game_dir
 log="$work/valgrind.log"
 root=$(cd "$(dirname "$E2E_LIB")/../.." && pwd)
 
-start_game valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
+# Leaks are not counted as errors here: the libraries' own are told from ours below.
+start_game valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=none \
   --show-leak-kinds=definite --num-callers=30 --fullpath-after= --log-file="$log" \
   --suppressions="$root/tests/valgrind.supp"
 find_window 1200
@@ -56,5 +59,10 @@ ours=$(blocks_with "definitely lost" | awk -v RS= -v src="$root/src/" '
   }')
 [[ -z "$ours" ]] || { echo "$ours" | head -n 60 >&2; fail "definite leaks from the game's code"; }
 grep -E "ERROR SUMMARY|definitely lost:" "$log" | sed 's/^==[0-9]*== //'
-[[ "$exit_status" == 0 || "$exit_status" == 99 ]] || fail "exit status $exit_status"
+if [[ "$exit_status" == 99 ]]; then
+  sed 's/^==[0-9]*== \{0,1\}//' "$log" | awk '/^(Conditional jump|Use of uninitialised|Syscall param|Source and destination|Mismatched free|Invalid|Argument)/ { keep = 1 }
+    keep { print } keep && $0 == "" { keep = 0 }' | head -n 80 >&2
+  fail "memcheck reported errors"
+fi
+[[ "$exit_status" == 0 ]] || fail "exit status $exit_status"
 echo "ok"

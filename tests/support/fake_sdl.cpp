@@ -4,6 +4,7 @@
 #include "fake_libc.h"
 
 #include <SDL_mixer.h>
+#include <SDL_ttf.h>
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -34,6 +35,9 @@ pad resting_pad(const char* name) {
                std::vector<Uint8>(17, 0)};
 }
 bool ignore_colour_keys;
+Uint32 refused_subsystems;
+bool ttf_init_fails;
+int surfaces_before_failure = -1;
 std::vector<SDL_Surface*> locked;
 std::vector<SDL_Surface*> unlocked;
 
@@ -63,6 +67,9 @@ void reset(uint32_t start) {
     pad_updates = 0;
     pad_queries = 0;
     ignore_colour_keys = false;
+    refused_subsystems = 0;
+    ttf_init_fails = false;
+    surfaces_before_failure = -1;
     locked.clear();
     unlocked.clear();
 }
@@ -310,4 +317,36 @@ extern "C" void SDL_UnlockSurface(SDL_Surface* surface) {
         fake_sdl::unlocked.push_back(surface);
     }
     library(surface);
+}
+
+extern "C" int SDL_InitSubSystem(Uint32 flags) {
+    if ((flags & fake_sdl::refused_subsystems) != 0) {
+        SDL_SetError("the test refuses subsystem 0x%x", unsigned(flags));
+        return -1;
+    }
+    static const auto library = library_function<int (*)(Uint32)>("SDL_InitSubSystem");
+    return library(flags);
+}
+
+extern "C" int TTF_Init(void) {
+    if (fake_sdl::ttf_init_fails) {
+        SDL_SetError("the test refuses TTF_Init");
+        return -1;
+    }
+    static const auto library = library_function<int (*)()>("TTF_Init");
+    return library();
+}
+
+extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
+                                             Uint32 r, Uint32 g, Uint32 b, Uint32 a) {
+    if (on_game_thread() && fake_sdl::surfaces_before_failure >= 0) {
+        if (fake_sdl::surfaces_before_failure == 0) {
+            SDL_SetError("Out of memory");
+            return nullptr;
+        }
+        --fake_sdl::surfaces_before_failure;
+    }
+    using create_fn = SDL_Surface* (*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32);
+    static const auto library = library_function<create_fn>("SDL_CreateRGBSurface");
+    return library(flags, width, height, depth, r, g, b, a);
 }

@@ -8,8 +8,9 @@
 //                  SDL_JoystickOpen, SDL_JoystickClose, SDL_JoystickEventState,
 //                  SDL_JoystickUpdate, SDL_JoystickNumAxes, SDL_JoystickNumHats,
 //                  SDL_JoystickNumButtons, SDL_JoystickGetAxis, SDL_JoystickGetHat,
-//                  SDL_JoystickGetButton, SDL_SetColorKey, SDL_LockSurface, SDL_UnlockSurface
-//   fake_libc.cpp: rename
+//                  SDL_JoystickGetButton, SDL_SetColorKey, SDL_LockSurface, SDL_UnlockSurface,
+//                  SDL_InitSubSystem, SDL_CreateRGBSurface, TTF_Init
+//   fake_libc.cpp: rename, open, read
 // fake_sdl::reset puts all of them back to their starting state.
 #pragma once
 
@@ -70,6 +71,15 @@ extern bool ignore_colour_keys;
 // the library still locks and unlocks them.
 extern std::vector<SDL_Surface*> locked;
 extern std::vector<SDL_Surface*> unlocked;
+
+// Failures on request. SDL_InitSubSystem refuses every subsystem named in refused_subsystems
+// (e.g. SDL_INIT_JOYSTICK), TTF_Init fails while ttf_init_fails, and SDL_CreateRGBSurface,
+// called from the game's thread, gives null for every surface asked for once
+// surfaces_before_failure more have been made (-1: never); each failure sets SDL's error text
+// as the library would.
+extern Uint32 refused_subsystems;
+extern bool ttf_init_fails;
+extern int surfaces_before_failure;
 
 // Clock at `start`, nothing held, no pad, no delays, video requests or locks recorded, the
 // libraries answer (the C library's seams of fake_libc too).

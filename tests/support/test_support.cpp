@@ -1,6 +1,7 @@
 // test_support.cpp: fixtures shared by the unit tests.
 #include "test_support.h"
 
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,10 +13,91 @@
 #include <system_error>
 #include <vector>
 
+#include "app/fps.h"
+#include "fake_sdl.h"
+#include "game/fleet_bullet.h"
+#include "game/player.h"
+#include "game/ufo.h"
+#include "platform/gamepad.h"
+#include "platform/mixer_base.h"
 #include "platform/sdl.h"
 #include "platform/surface.h"
 
 namespace test_support {
+
+namespace {
+
+std::string starting_folder() {
+    char here[4096];
+    return getcwd(here, sizeof here) != nullptr ? here : ".";
+}
+
+// The folder the executable started in, which holds the links to the assets.
+const std::string start_folder = starting_folder();
+
+// SDL_mixer 1.2 frees its channels when the device closes but keeps their count, so a halt
+// after a close reads freed memory. A fresh process has no channels: the device is opened
+// once more and closed with none, which is the state it started in.
+void close_audio_without_channels() {
+    while (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) {
+        Mix_AllocateChannels(0);
+        Mix_CloseAudio();
+    }
+    if (Mix_AllocateChannels(-1) > 0 &&
+        Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+        Mix_AllocateChannels(0);
+        Mix_CloseAudio();
+    }
+}
+
+class reset_before_each_test : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { reset_process_state(); }
+};
+
+[[maybe_unused]] const bool listening = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new reset_before_each_test);
+    return true;
+}();
+
+}  // namespace
+
+void reset_process_state() {
+    if (chdir(start_folder.c_str()) != 0) {
+        ADD_FAILURE() << "cannot return to " << start_folder;
+    }
+    gamepad.cleanup();
+    gamepad = {};
+    fake_sdl::reset();
+    close_audio_without_channels();
+    // Fonts belong to the library's instance and go with it.
+    if (TTF_WasInit() != 0 && player.font != nullptr) {
+        TTF_CloseFont(player.font);
+    }
+    player.font = nullptr;
+    while (TTF_WasInit() != 0) {
+        TTF_Quit();
+    }
+    player.game_over = 0;
+    ufo.active = false;
+    // Plain values that a start-up reads before it sets them, or keeps when nothing sets them.
+    sdl.width = sdl.height = sdl.bpp = 0;
+    sdl.fullscreen = false;
+    mixer.channels = mixer.sfx_volume = mixer.music_volume = 0;
+    fps = {};
+    fps_data = {};
+    mixer.reported_sounds.clear();
+    surface.reported_images.clear();
+    SDL_Quit();
+    sdl.screen = nullptr;
+    sdl.quit = false;
+    while (sdl.modes_head != nullptr) {
+        resolution* next = sdl.modes_head->next;
+        delete sdl.modes_head;
+        sdl.modes_head = next;
+    }
+    sdl.modes_tail = nullptr;
+    fleet_bullet.reset();
+}
 
 SDL_Surface* open_screen(int w, int h, int bpp) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -47,8 +129,8 @@ std::string enter_scratch_dir() {
         ADD_FAILURE() << "cannot make a scratch folder";
         return "";
     }
-    // Each test runs in a process of its own; its scratch folders go when it ends. Links
-    // to the assets are removed, never followed.
+    // The scratch folders go when the test process ends; links to the assets are removed,
+    // never followed.
     static std::vector<std::string> made;
     if (made.empty()) {
         std::atexit([] {

@@ -13,6 +13,13 @@
 
 namespace test_support {
 
+// What every test of a unit-test executable starts from, whatever the test before it left,
+// as in a process of its own: the starting working folder, the fakes disarmed, no SDL
+// subsystem, no audio device and no mixer channels, no quit asked, no fleet bullet and no
+// listed fullscreen mode. A listener calls it before each test; a fixture resets what else
+// it touches.
+void reset_process_state();
+
 // Starts SDL's video on the dummy driver and sets sdl.screen to a w x h software surface.
 SDL_Surface* open_screen(int w = 400, int h = 300, int bpp = 32);
 void close_screen();

@@ -82,6 +82,11 @@ inline void set_up(uint32_t start = 1000, int screen_width = 400) {
     invaders.sprites = sheet.get();
     set_shot_mask(test_support::make_rgba(1, 1, 0xFFFFFFFF));
     invaders.reset();
+    // What reset leaves alone carries over from game to game; a test starts from the first.
+    invaders.frame = 0;
+    invaders.sound_index = 0;
+    player.game_over = 0;
+    player.shot_active = false;
 }
 
 inline void kill_column(int c) {

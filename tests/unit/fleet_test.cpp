@@ -398,3 +398,73 @@ TEST(fleet_fire, draws_the_column_first_and_the_delay_after_it) {
     }
     EXPECT_GT(swap_would_show, 0);
 }
+
+// A formation with no live invader left only passes between the kill and the new wave, or
+// when a column's flag and its cells disagree; neither may fire, hang or move it sideways
+// further than a step.
+TEST(fleet_fire, nothing_fires_without_a_live_column_or_a_live_invader_in_it) {
+    set_up();
+    kill_all();
+    const uint32_t last_fire = invaders.last_fire;
+    const uint32_t delay = invaders.fire_delay;
+    fake_sdl::ticks = last_fire + delay + 1;
+    invaders.fire();
+    EXPECT_EQ(bullet_count(), 0);
+    EXPECT_EQ(invaders.last_fire, last_fire);
+    EXPECT_EQ(invaders.fire_delay, delay) << "no column was drawn, so no delay either";
+
+    // A column still flagged live with every cell dead gives no bullet, and the clock of the
+    // fire is not restarted by the attempt.
+    invaders.column_alive[4] = 1;
+    invaders.fire();
+    EXPECT_EQ(bullet_count(), 0);
+    EXPECT_EQ(invaders.last_fire, last_fire);
+}
+
+TEST(fleet_march, with_no_live_column_a_step_neither_drops_nor_turns) {
+    for (uint8_t direction : {0, 1}) {
+        SCOPED_TRACE(int(direction));
+        set_up();
+        kill_all();
+        invaders.direction = direction;
+        invaders.x = direction == 0 ? 395.0f : -5.0f;  // past either edge
+        const float x = invaders.x;
+        invaders.march_step();
+        EXPECT_EQ(invaders.x, direction == 0 ? x + 8.0f : x - 8.0f);
+        EXPECT_EQ(invaders.y, 25.0f);
+        EXPECT_EQ(invaders.direction, direction);
+    }
+}
+
+TEST(fleet_march, a_step_without_a_screen_moves_without_turning) {
+    set_up();
+    invaders.x = 390.0f;
+    test_support::close_screen();
+    invaders.march_step();
+    EXPECT_EQ(invaders.x, 398.0f);
+    EXPECT_EQ(invaders.y, 25.0f);
+    EXPECT_EQ(invaders.direction, 0);
+}
+
+// Without memory for the outline of a row the shot cannot be tested against it: it flies on
+// and nobody dies, and the frame goes on.
+TEST(fleet_kill_check, without_a_scratch_surface_the_shot_passes_and_nothing_dies) {
+    set_up();
+    player.shot_active = true;
+    const int x = invaders.column_left(5) + fleet_fixture::probe_x;
+    const int y = invaders.row_top(4) + fleet_fixture::probe_y;
+    fake_sdl::surfaces_before_failure = 0;
+    const std::string printed = test_support::capture_stdout([&] {
+        invaders.kill_check(x, y);
+        invaders.kill_check(x, y);
+    });
+    EXPECT_LE(
+        count_lines(printed, "WARNING: Fleet -> Unable to create the invaders' shape surface"), 1);
+    EXPECT_EQ(invaders.alive_count, 55.0f);
+    EXPECT_TRUE(invaders.is_alive(5, 4));
+    EXPECT_TRUE(player.shot_active);
+
+    fake_sdl::surfaces_before_failure = -1;
+    test_support::capture_stdout([&] { invaders.kill_check(x, y); });
+    EXPECT_FALSE(invaders.is_alive(5, 4)) << "the same shot kills once memory is there";
+}

@@ -217,8 +217,8 @@ TEST(game_over_reset, refreshes_the_field_and_carries_the_rest_over) {
     player.shot_y = 77;
     player.explosion_ticks = 99900;
     player.bonus_given = true;
-    static bullet falling{60, 150, nullptr, nullptr};
-    fleet_bullet.head = fleet_bullet.tail = &falling;
+    fleet_bullet.add(60, 150);
+    const bullet* falling = fleet_bullet.head;
     invaders.x = 200;
     invaders.y = 180;
     invaders.frame = 1;
@@ -258,8 +258,8 @@ TEST(game_over_reset, refreshes_the_field_and_carries_the_rest_over) {
     EXPECT_LT(invaders.last_step, ufo.wait_start) << "the fleet is reset before the ship";
     EXPECT_GT(invaders.last_step, 100000u);
 
-    EXPECT_EQ(fleet_bullet.head, &falling);
-    EXPECT_EQ(falling.y, 150);
+    EXPECT_EQ(fleet_bullet.head, falling);
+    EXPECT_EQ(fleet_bullet.head->y, 150);
     EXPECT_EQ(player.x, 123);
     EXPECT_EQ(player.alive, 0);
     EXPECT_EQ(player.death_ticks, 99500u);

@@ -349,6 +349,53 @@ TEST(pad_opening, with_no_pad_the_frame_asks_nothing_of_the_joystick_layer) {
     EXPECT_EQ(player.x, start_x - 3 * step) << "the keys play as before";
 }
 
+namespace {
+
+// A library with joystick events on queues one for every button, axis and hat that moves;
+// the frame's event drain sees them all beside the keyboard's. None of them may end the game,
+// while the pad is still read as the player holds it.
+void queue_pad_events(const fake_sdl::pad& pad) {
+    for (size_t b = 0; b < pad.buttons.size(); ++b) {
+        SDL_Event e{};
+        e.jbutton.type = SDL_JOYBUTTONDOWN;
+        e.jbutton.button = Uint8(b);
+        e.jbutton.state = SDL_PRESSED;
+        SDL_PushEvent(&e);
+    }
+    for (size_t a = 0; a < pad.axes.size(); ++a) {
+        SDL_Event e{};
+        e.jaxis.type = SDL_JOYAXISMOTION;
+        e.jaxis.axis = Uint8(a);
+        e.jaxis.value = pad.axes[a];
+        SDL_PushEvent(&e);
+    }
+    SDL_Event e{};
+    e.jhat.type = SDL_JOYHATMOTION;
+    e.jhat.value = pad.hats[0];
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+TEST(pad_opening, without_the_joystick_subsystem_no_pad_is_touched_and_the_keys_play) {
+    start_player();
+    fake_sdl::refused_subsystems = SDL_INIT_JOYSTICK;
+    fake_sdl::pad pad = fake_sdl::resting_pad();
+    pad.buttons[0] = 1;
+    const std::string warnings = start_pads({pad}, layout::raw);
+    EXPECT_EQ(warnings,
+              "vexlorn: pads cannot be read (the test refuses subsystem 0x200); play goes on with "
+              "the keys\n");
+    EXPECT_EQ(fake_sdl::pads_open, 0);
+    const int queries_at_start = fake_sdl::pad_queries;
+    fake_sdl::press(SDLK_LEFT);
+    capture_stdout([] { play_frame(); });
+    EXPECT_EQ(fake_sdl::pad_queries, queries_at_start) << "no pad is listed or opened later";
+    EXPECT_EQ(fake_sdl::pad_updates, 0);
+    EXPECT_FALSE(player.shot_active) << "the pad's held button is not read";
+    EXPECT_EQ(player.x, start_x - step) << "the keys play as before";
+}
+
 TEST(pad_opening, every_button_the_stick_and_the_hat_held_together_never_quit) {
     start_player();
     fake_sdl::pad pad = fake_sdl::resting_pad();
@@ -360,10 +407,18 @@ TEST(pad_opening, every_button_the_stick_and_the_hat_held_together_never_quit) {
         a = -32768;
     }
     for (layout kind : {layout::raw, layout::controller, layout::browser}) {
+        SCOPED_TRACE(int(kind));
         start_pads({pad}, kind);
-        for (int i = 0; i < 10; ++i) {
-            play_frame();
-        }
+        sdl.quit = false;
+        const std::string out = capture_stdout([&] {
+            for (int i = 0; i < 10; ++i) {
+                queue_pad_events(pad);
+                play_frame();
+                EXPECT_TRUE(gamepad.left && gamepad.fire) << "frame " << i;
+            }
+        });
         EXPECT_FALSE(sdl.quit);
+        EXPECT_EQ(out.find("Exit Command"), std::string::npos) << out;
+        EXPECT_TRUE(player.shot_active) << "the face buttons still fire";
     }
 }

@@ -271,6 +271,23 @@ TEST(surface_load_sheet, an_image_with_alpha_stays_as_loaded_before_the_screen_e
     SDL_FreeSurface(sheet);
 }
 
+// The loaded image is one surface; with no memory for a second, the sheet stays as it loaded
+// and still draws, rather than being lost.
+TEST(surface_load_sheet, without_memory_for_the_converted_copy_keeps_the_image_as_loaded) {
+    ASSERT_NE(open_screen(), nullptr);
+    SDL_Surface* loaded = surface.load_image("IMG/VX-UFO.png");
+    ASSERT_NE(loaded, nullptr);
+    fake_sdl::surfaces_before_failure = 1;
+    SDL_Surface* sheet = surface.load_sheet("IMG/VX-UFO.png");
+    fake_sdl::surfaces_before_failure = -1;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->format->Rmask, loaded->format->Rmask);
+    EXPECT_EQ(sheet->format->Amask, loaded->format->Amask);
+    EXPECT_EQ(pixel_rows(sheet), pixel_rows(loaded));
+    SDL_FreeSurface(loaded);
+    SDL_FreeSurface(sheet);
+}
+
 TEST(surface_load_sheet, a_missing_file_is_named_once_and_gives_null) {
     enter_scratch_dir();
     open_screen();
@@ -462,9 +479,19 @@ TEST(fleet_row_shapes, kept_outlines_equal_fresh_ones_in_every_frame_and_row) {
             EXPECT_EQ(kept->format->Amask, fresh->format->Amask);
             invaders.give_back_row_shape(kept);
             SDL_FreeSurface(fresh);
-            // Frames 0 and 1 are kept and served again; the explosion frame is made anew.
+            // Frames 0 and 1 are kept and served again; the explosion frame is made anew. A new
+            // surface may reuse a freed one's address, so the kept ones are named by the fleet.
             SDL_Surface* again = invaders.take_row_shape(r);
-            EXPECT_EQ(again == kept, frame < 2);
+            bool among_kept = false;
+            for (auto& of_frame : invaders.row_shapes) {
+                for (SDL_Surface* k : of_frame) {
+                    among_kept = among_kept || k == again;
+                }
+            }
+            EXPECT_EQ(among_kept, frame < 2);
+            if (frame < 2) {
+                EXPECT_EQ(again, kept);
+            }
             invaders.give_back_row_shape(again);
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_sdl.h"
 #include "platform/base_ttf.h"
 #include "test_support.h"
 
@@ -51,6 +52,15 @@ TEST(text_init, prints_its_start_and_success) {
               "DEBUG:  SDL_TTF Initialized sucessfully \n");
     EXPECT_NE(TTF_WasInit(), 0);
     ttf.cleanup();
+    EXPECT_EQ(TTF_WasInit(), 0);
+}
+
+TEST(text_init, a_library_that_will_not_start_is_named_and_left_unstarted) {
+    fake_sdl::ttf_init_fails = true;
+    std::string printed = capture_stdout([] { ttf.init(); });
+    EXPECT_EQ(printed,
+              "DEBUG:  Attempting to Init SDL_TTF \n"
+              "CRITICAL EXISTANCE FAILURE: TTF did not Init: the test refuses TTF_Init\n");
     EXPECT_EQ(TTF_WasInit(), 0);
 }
 
