@@ -78,6 +78,18 @@ owned_fd open_regular_for_reading(const char* name) {
     return file;
 }
 
+// Whether the file's start can be read. A file that cannot be (no read permission, a failing
+// disk) was not read at start-up either, so the game plays with the defaults; its values are
+// still the player's, and are never written over with those defaults.
+bool readable(const std::string& target) {
+    owned_fd file = open_regular_for_reading(target.c_str());
+    char start[64];
+    ssize_t got = -1;
+    while (file.fd >= 0 && (got = read(file.fd, start, sizeof start)) < 0 && errno == EINTR) {
+    }
+    return got >= 0;
+}
+
 // The folder part of a path, with its final slash; empty for a bare name.
 std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -228,7 +240,10 @@ std::optional<std::string> read_start(const char* name) {
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
             break;
         }
         text.append(chunk, size_t(got));
@@ -249,7 +264,8 @@ bool replace(const char* name, const int32_t (&values)[4]) {
     }
     struct stat info;
     const bool exists = lstat(target.c_str(), &info) == 0;
-    if (exists ? !S_ISREG(info.st_mode) || !may_write(target, info) : errno != ENOENT) {
+    if (exists ? !S_ISREG(info.st_mode) || !may_write(target, info) || !readable(target)
+               : errno != ENOENT) {
         return false;
     }
     if (exists && info.st_nlink > 1) {

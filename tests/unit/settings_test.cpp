@@ -389,11 +389,15 @@ std::ostream& operator<<(std::ostream& out, const mode_case& c) {
 }
 
 // Root may write any file, yet a file without a write bit was made read-only by the player
-// and stays so for root too; so every row means the same for root and for a player.
+// and stays so for root too; so those rows mean the same for root and for a player. A file
+// the player cannot read is not written over either; root can read any.
 const mode_case mode_cases[] = {
-    {"read_only_for_everyone", 0444, false},  {"read_only_for_the_owner", 0400, false},
-    {"no_permission_at_all", 0000, false},    {"owner_may_write", 0644, true},
-    {"only_the_owner_may_write", 0200, true}, {"owner_may_read_and_write", 0600, true},
+    {"read_only_for_everyone", 0444, false},
+    {"read_only_for_the_owner", 0400, false},
+    {"no_permission_at_all", 0000, false},
+    {"owner_may_write", 0644, true},
+    {"only_the_owner_may_write", 0200, geteuid() == 0},
+    {"owner_may_read_and_write", 0600, true},
 };
 
 class settings_file_mode : public testing::TestWithParam<std::tuple<mode_case, int>> {};
