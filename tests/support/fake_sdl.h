@@ -9,7 +9,8 @@
 //                  SDL_JoystickUpdate, SDL_JoystickNumAxes, SDL_JoystickNumHats,
 //                  SDL_JoystickNumButtons, SDL_JoystickGetAxis, SDL_JoystickGetHat,
 //                  SDL_JoystickGetButton, SDL_SetColorKey, SDL_LockSurface, SDL_UnlockSurface
-//   fake_libc.cpp: rename, read
+//   fake_libc.cpp: rename, read, fflush, pwrite, ftruncate, fsync, fchmod, fchown,
+//                  fsetxattr
 // fake_sdl::reset puts all of them back to their starting state.
 #pragma once
 
