@@ -249,12 +249,15 @@ TEST(pad_replay, a_face_button_replays_from_the_game_over_screen) {
         const char* how;
         std::vector<int> buttons;
         Uint8 hat;
+        bool held_at_opening;  // else pressed after the screen's first frame
         uint8_t flag_after;
     } cases[] = {
-        {"button 0", {0}, SDL_HAT_CENTERED, 0},
-        {"button 3", {3}, SDL_HAT_CENTERED, 0},
-        {"start does not replay", {6}, SDL_HAT_CENTERED, 1},
-        {"the hat does not replay", {}, SDL_HAT_LEFT, 1},
+        {"button 0", {0}, SDL_HAT_CENTERED, false, 0},
+        {"button 3", {3}, SDL_HAT_CENTERED, false, 0},
+        {"start does not replay", {6}, SDL_HAT_CENTERED, false, 1},
+        {"the hat does not replay", {}, SDL_HAT_LEFT, false, 1},
+        // Still held from the game: the final score stays until it is pressed anew.
+        {"button 0 held since the game", {0}, SDL_HAT_CENTERED, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -268,16 +271,22 @@ TEST(pad_replay, a_face_button_replays_from_the_game_over_screen) {
         player.game_over = 1;
         sdl.quit = false;
         fake_sdl::pad pad = fake_sdl::resting_pad();
-        pad.hats[0] = c.hat;
+        static fake_sdl::pad pressed;
+        pressed = pad;
+        pressed.hats[0] = c.hat;
         for (int b : c.buttons) {
-            pad.buttons[size_t(b)] = 1;
+            pressed.buttons[size_t(b)] = 1;
         }
-        start_pads({pad}, layout::controller);
+        start_pads({c.held_at_opening ? pressed : pad}, layout::controller);
         // A screen that does not replay is closed after five frames, as the player would.
         static int frames;
         frames = 0;
         fake_sdl::after_delay = [] {
-            if (++frames == 5) {
+            if (++frames == 1) {
+                fake_sdl::pads[0].hats = pressed.hats;
+                fake_sdl::pads[0].buttons = pressed.buttons;
+            }
+            if (frames == 5) {
                 SDL_Event quit_event{};
                 quit_event.type = SDL_QUIT;
                 SDL_PushEvent(&quit_event);
