@@ -65,7 +65,7 @@ constexpr screen_shape no_screen = {0, 0, 0, false};
 
 struct setup_case {
     const char* name;
-    const char* driver;
+    const char* driver;  // null: none chosen, and a dead X display
     in_place file;
     const char* text;
     first_answer answer;
@@ -186,6 +186,18 @@ const std::vector<setup_case> setup_cases = {
      no_screen,
      no_file,
      true},
+    // A display named but dead (no server there), with no driver chosen by the player: the
+    // libraries would fall back to a text-mode or offscreen driver that no one sees.
+    {"dead_display_and_no_driver_chosen",
+     nullptr,
+     in_place::text,
+     "640\n480\n32\n1\n",
+     first_answer::library,
+     {no_init_line, no_modes_line, attempt_line(640, 480, 32), refused_line, default_line,
+      no_default_line, title_line},
+     no_screen,
+     "640\n480\n32\n1\n",
+     true},
     {"no_display_file_read",
      "no-such-driver",
      in_place::text,
@@ -238,7 +250,15 @@ void as_player(const std::string& folder, const std::function<void()>& fn) {
 // Prepares the folder and the driver, runs the set-up and returns what it printed.
 std::string run_setup(const setup_case& c) {
     const std::string folder = enter_scratch_dir();
-    setenv("SDL_VIDEODRIVER", c.driver, 1);
+    if (c.driver != nullptr) {
+        setenv("SDL_VIDEODRIVER", c.driver, 1);
+    } else {
+        // A display number no server answers on, and no driver chosen.
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("DISPLAY", ":9999", 1);
+        setenv("TERM", "xterm", 1);
+    }
     if (c.file == in_place::text || c.file == in_place::unreadable_text ||
         c.file == in_place::failing_text) {
         std::ofstream(settings_file_name, std::ios::binary) << c.text;
