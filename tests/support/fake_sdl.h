@@ -57,6 +57,10 @@ struct pad {
     std::vector<Sint16> axes;
     std::vector<Uint8> hats;
     std::vector<Uint8> buttons;
+    // A file that stands for the pad's device: opened by SDL_JoystickOpen and closed by
+    // SDL_JoystickClose, as the libraries open the pad's event file. Null: none is opened.
+    const char* device = nullptr;
+    int device_fd = -1;
 };
 extern std::vector<pad> pads;
 extern int pads_open;    // opened and not yet closed

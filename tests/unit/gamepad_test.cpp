@@ -5,8 +5,10 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -375,4 +377,42 @@ TEST(pad_opening, every_button_the_stick_and_the_hat_held_together_never_quit) {
         }
         EXPECT_FALSE(sdl.quit);
     }
+}
+
+// A pad pulled out while held: its last state must not hold the base or the fire for ever.
+// The pad's device file disappears, as a device node does when the pad is unplugged.
+TEST(pad_removal, a_pad_that_is_gone_contributes_nothing_and_says_so_once) {
+    start_player();
+    const std::string folder = enter_scratch_dir();
+    const std::string device = folder + "/event0";
+    { std::ofstream(device) << ""; }
+    fake_sdl::pad pad = fake_sdl::resting_pad("held pad");
+    pad.hats[0] = SDL_HAT_RIGHT;
+    pad.buttons[0] = 1;
+    pad.device = device.c_str();
+    fake_sdl::pad other = fake_sdl::resting_pad("other pad");
+    start_pads({pad, other}, layout::raw);
+    event_update();
+    ASSERT_TRUE(gamepad.right);
+    ASSERT_TRUE(gamepad.fire);
+
+    ASSERT_EQ(unlink(device.c_str()), 0);
+    testing::internal::CaptureStderr();
+    event_update();
+    event_update();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(gamepad.right);
+    EXPECT_FALSE(gamepad.left);
+    EXPECT_FALSE(gamepad.fire);
+    EXPECT_EQ(said,
+              "vexlorn: the pad \"held pad\" is gone; play goes on without it until the next "
+              "start\n");
+    EXPECT_EQ(fake_sdl::pads_open, 1) << "the gone pad is closed, the other stays open";
+
+    // The keyboard alone walks the base again.
+    fake_sdl::press(SDLK_LEFT);
+    play_frame();
+    EXPECT_EQ(player.x, start_x - step);
+    fake_sdl::release(SDLK_LEFT);
+    gamepad.cleanup();
 }
