@@ -30,9 +30,11 @@ constexpr int reserved_channels = 4;
 // Raised by a hang-up or quit signal, taken by the next event drain.
 volatile std::sig_atomic_t end_requested = 0;
 
+#ifndef __EMSCRIPTEN__
 void request_end(int) {
     end_requested = 1;
 }
+#endif
 
 // The request becomes the library's quit event, as SIGTERM does in both SDL 1.2 libraries, so
 // that it takes the close button's way through the drain.

@@ -20,9 +20,11 @@ constexpr int default_height = 300;
 constexpr int default_bpp = 32;
 constexpr int smallest_listed_width = 800;
 
+#ifndef __EMSCRIPTEN__
 const char* const video_driver_variable = "SDL_VIDEODRIVER";
 // The drivers that show a window to a person, tried in this order (the libraries' own).
 const char* const desktop_drivers[] = {"x11", "wayland"};
+#endif
 
 // SDL 1.2 keeps window sizes in 16 bits. A larger size reaches the X server cut short, which
 // rejects the window and ends the process before the game could fall back; so such a size
@@ -51,8 +53,8 @@ void skip_byte_order_mark(std::istream& in) {
 // terminal (or ends the process when it has none), sdl12-compat to an offscreen window that no
 // one sees. A driver the player names in SDL_VIDEODRIVER, the tests' dummy included, is theirs.
 int start_library(uint32_t flags) {
-    const char* chosen = std::getenv(video_driver_variable);
 #ifndef __EMSCRIPTEN__
+    const char* chosen = std::getenv(video_driver_variable);
     if ((flags & SDL_INIT_VIDEO) != 0 && (chosen == nullptr || chosen[0] == '\0')) {
         for (const char* driver : desktop_drivers) {
             // The variable stays set to the last driver tried, so that a later request for a

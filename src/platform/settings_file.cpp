@@ -272,6 +272,7 @@ owned_fd create_beside(const std::string& target, unlink_unless_kept& temporary)
     return owned_fd(-1);
 }
 
+#ifndef __EMSCRIPTEN__
 // Whether a folder entry is a temporary file of this game whose process is gone, which a kill
 // during an earlier save left behind: the target's hidden name, a process id and a counter.
 bool left_by_a_gone_process(const std::string& entry, const std::string& stem) {
@@ -291,6 +292,8 @@ bool left_by_a_gone_process(const std::string& entry, const std::string& stem) {
     }
     return kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
+
+#endif
 
 // Removes the temporary files that earlier saves of this game left beside the target when
 // they were killed; a process that still runs may still be saving, and keeps its file.
