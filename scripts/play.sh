@@ -6,10 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/sdl_library.sh
 source "$root/scripts/sdl_library.sh"
 # Without a display there is nothing to play on: said before anything is installed or built.
-if sdl_no_display; then
+if reason=$(sdl_no_display_reason); then
   # xvfb-run comes with the package xvfb, an X server with no screen, which the play set-up
   # leaves out.
-  echo "vexlorn: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); to play without a" \
+  echo "vexlorn: no display ($reason); to play without a" \
     "screen, run (xvfb-run comes with the package xvfb): xvfb-run -s '-screen 0 1024x768x24' $0" >&2
   exit 1
 fi

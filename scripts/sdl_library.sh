@@ -81,8 +81,37 @@ sdl_library_path() {
   } | paste -sd: -
 }
 
-# True when SDL has no display to open a window on: neither an X nor a Wayland display, and
-# no video driver chosen by the player (who may want the dummy or another driver).
+# True when DISPLAY names a display of this machine (":N", ":N.S", "unix:N") on which no X
+# server listens: neither its socket file nor its abstract socket is there. A display on
+# another machine is left for the game itself to try.
+sdl_dead_x_display() {
+  case ${DISPLAY:-} in
+    :* | unix:*) ;;
+    *) return 1 ;;
+  esac
+  _sdl_number=${DISPLAY#*:}
+  _sdl_number=${_sdl_number%%.*}
+  case $_sdl_number in
+    '' | *[!0-9]*) return 1 ;;
+  esac
+  [ ! -S "/tmp/.X11-unix/X$_sdl_number" ] \
+    && ! grep -q " @/tmp/.X11-unix/X$_sdl_number\$" /proc/net/unix 2>/dev/null
+}
+
+# Why SDL has no display to open a window on, or nothing (and false) when it has one: neither
+# an X nor a Wayland display, or an X display with no server, and no video driver chosen by the
+# player (who may want the dummy or another driver).
+sdl_no_display_reason() {
+  [ -z "${SDL_VIDEODRIVER:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] || return 1
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "neither DISPLAY nor WAYLAND_DISPLAY is set"
+  elif sdl_dead_x_display; then
+    echo "no X server answers at DISPLAY=$DISPLAY"
+  else
+    return 1
+  fi
+}
+
 sdl_no_display() {
-  [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]
+  sdl_no_display_reason >/dev/null
 }

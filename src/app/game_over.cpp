@@ -27,13 +27,16 @@ void write_texts(SDL_Surface* panel, TTF_Font* font) {
     ttf.text_render(panel, 0, 20, font, 255, 255, 255, 255, "Press Space to Replay");
 }
 
-// Space, or a face button, is read as held, not as a fresh press, so a player still firing
-// with it replays at once.
-void show_frame(SDL_Surface* panel) {
+// Space, or a face button, replays only when it is pressed on this screen: one still held
+// from the game (fire is held most of the time) must be let go first, or the final score
+// would never be seen. `let_go` says whether the screen has seen it released.
+void show_frame(SDL_Surface* panel, bool& let_go) {
     event_update();
-    if (SDL_GetKeyState(nullptr)[SDLK_SPACE] != 0 || gamepad.fire) {
+    const bool held = SDL_GetKeyState(nullptr)[SDLK_SPACE] != 0 || gamepad.fire;
+    if (held && let_go) {
         player.game_over = 0;
     }
+    let_go = let_go || !held;
     SDL_FillRect(sdl.screen, nullptr, 0);
     surface.draw(panel, sdl.screen, panel_x, panel_y);
     SDL_Flip(sdl.screen);
@@ -61,8 +64,9 @@ void game_over() {
     TTF_Font* font = nullptr;
     ttf.load_font(&font, "Aaargh.ttf", 18);
     write_texts(panel, font);
+    bool let_go = false;
     while (!sdl.quit && player.game_over == 1) {
-        show_frame(panel);
+        show_frame(panel, let_go);
     }
     reset_for_new_game();
     // Released here so that a long session does not keep one panel and font per game.

@@ -4,6 +4,8 @@
 #include "app/program.h"
 
 int main(int, char**) {
+    open_missing_standard_streams();
+    catch_end_signals();
     // Line-buffered so that a console or a log shows each diagnostic line as it happens.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     program_init();

@@ -3,6 +3,11 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +26,27 @@
 namespace {
 
 constexpr int reserved_channels = 4;
+
+// Raised by a hang-up or quit signal, taken by the next event drain.
+volatile std::sig_atomic_t end_requested = 0;
+
+#ifndef __EMSCRIPTEN__
+void request_end(int) {
+    end_requested = 1;
+}
+#endif
+
+// The request becomes the library's quit event, as SIGTERM does in both SDL 1.2 libraries, so
+// that it takes the close button's way through the drain.
+void post_requested_end() {
+    if (end_requested == 0) {
+        return;
+    }
+    end_requested = 0;
+    SDL_Event quit_event{};
+    quit_event.type = SDL_QUIT;
+    SDL_PushEvent(&quit_event);
+}
 
 void start_services() {
     std::printf("DEBUG:  Attempting to Init SDL \n");
@@ -53,6 +79,36 @@ void draw_everything() {
 
 }  // namespace
 
+void open_missing_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free number is the one that was closed, as the lower ones are open.
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+void catch_end_signals() {
+#ifndef __EMSCRIPTEN__
+    struct sigaction ending {};
+    ending.sa_handler = request_end;
+    sigemptyset(&ending.sa_mask);
+    ending.sa_flags = SA_RESTART;
+    for (int number : {SIGHUP, SIGQUIT}) {
+        struct sigaction before {};
+        if (sigaction(number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            sigaction(number, &ending, nullptr);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
 void program_init() {
     start_services();
     invaders.init();
@@ -72,6 +128,7 @@ void program_cleanup() {
 }
 
 void event_update() {
+    post_requested_end();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {

@@ -2,6 +2,18 @@
 // main() runs them; tests and benchmarks drive run_frame directly.
 #pragma once
 
+// First of all, before anything can open a file: a standard stream (fd 0, 1 or 2) that the
+// game was started without is opened on /dev/null. Otherwise the next file or connection
+// opened takes its number, and the diagnostic lines go into it (into the X connection, which
+// then hangs the game in its first request). main() calls it.
+void open_missing_standard_streams();
+
+// SIGHUP (a closed terminal) and SIGQUIT (Ctrl+\\) end the game as SIGTERM does: the quit event
+// at the next event drain, then the usual shutdown. SIGPIPE is ignored, so that output to a
+// closed pipe fails quietly instead of ending the game. A hang-up that was ignored when the
+// game started (nohup) stays ignored. main() calls it before program_init.
+void catch_end_signals();
+
 void program_init();
 void program_cleanup();
 void event_update();

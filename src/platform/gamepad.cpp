@@ -1,8 +1,14 @@
 // gamepad.cpp: every pad present at start-up, opened and read as three wishes a frame.
 #include "platform/gamepad.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/window_scale.h"
 
@@ -106,7 +112,96 @@ pad_mapping::snapshot take_snapshot(SDL_Joystick* pad) {
     return shot;
 }
 
+// Marks each file number below most_fds that is open now.
+void note_open_fds(bool (&open)[gamepad::most_fds]) {
+    for (int fd = 0; fd < gamepad::most_fds; ++fd) {
+        open[fd] = !in_browser && fcntl(fd, F_GETFD) != -1;
+    }
+}
+
+// Whether a file is a pad's event file as both libraries open it: /dev/input/eventN or jsN,
+// or a file of that name elsewhere (SDL_JOYSTICK_DEVICE may point anywhere).
+bool looks_like_pad_file(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
+    return path[0] == '/' &&
+           (std::strncmp(name, "event", 5) == 0 || std::strncmp(name, "js", 2) == 0);
+}
+
 }  // namespace
+
+// The pad's file is the one the library opened while opening it: a file number that was not
+// open before and now leads to an event file.
+void gamepad::watch_device(int slot, const bool (&open_before)[most_fds]) {
+    watched[slot] = false;
+    if (in_browser) {
+        return;
+    }
+    // sdl12-compat may open its pads when the joystick layer starts, before SDL_JoystickOpen:
+    // then a pad file no other slot watches is taken.
+    for (int pass = 0; pass < 2 && !watched[slot]; ++pass) {
+        for (int fd = 0; fd < most_fds && !watched[slot]; ++fd) {
+            if ((pass == 0 && open_before[fd]) || fcntl(fd, F_GETFD) == -1 || watching(fd)) {
+                continue;
+            }
+            take_if_pad_file(slot, fd);
+        }
+    }
+}
+
+bool gamepad::watching(int fd) const {
+    for (int i = 0; i < most_pads; ++i) {
+        if (watched[i] && device_fd[i] == fd) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Watches fd for the pad in slot when it leads to a pad's event file.
+void gamepad::take_if_pad_file(int slot, int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[sizeof device[0]] = {};
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    struct stat info;
+    if (length <= 0 || !looks_like_pad_file(path) || fstat(fd, &info) != 0) {
+        return;
+    }
+    std::memcpy(device[slot], path, sizeof path);
+    device_fd[slot] = fd;
+    device_id[slot] = info.st_dev;
+    device_inode[slot] = info.st_ino;
+    watched[slot] = true;
+}
+
+// A pad is gone when its file is no longer at its path (the device node goes when the pad is
+// unplugged; a FUSE pad's mount goes with its server), when the file there is another one, or
+// when the open file reports an error or a hang-up, as an unplugged input device does. Asking
+// never reads from the file, so the library's events stay the library's.
+void gamepad::drop_gone_pads() {
+    for (int i = 0; i < most_pads; ++i) {
+        if (opened[i] == nullptr || !watched[i]) {
+            continue;
+        }
+        struct stat info;
+        pollfd state{device_fd[i], POLLIN, 0};
+        const bool there = stat(device[i], &info) == 0 && info.st_dev == device_id[i] &&
+                           info.st_ino == device_inode[i];
+        const bool failing =
+            poll(&state, 1, 0) < 0 || (state.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        if (there && !failing) {
+            continue;
+        }
+        std::fprintf(stderr,
+                     "vexlorn: the pad \"%s\" is gone; play goes on without it until the next "
+                     "start\n",
+                     name[i]);
+        SDL_JoystickClose(opened[i]);
+        opened[i] = nullptr;
+        watched[i] = false;
+    }
+}
 
 void gamepad::prepare_library() {
     const char* request =
@@ -137,7 +232,13 @@ void gamepad::open_present() {
             continue;
         }
         tried[i] = true;
+        static bool open_before[most_fds];
+        note_open_fds(open_before);
         opened[i] = SDL_JoystickOpen(i);
+        if (opened[i] != nullptr) {
+            std::snprintf(name[i], sizeof name[i], "%s", SDL_JoystickName(i));
+            watch_device(i, open_before);
+        }
         if (opened[i] == nullptr) {
             std::fprintf(stderr, "vexlorn: the pad \"%s\" cannot be opened (%s); play goes on\n",
                          SDL_JoystickName(i), SDL_GetError());
@@ -155,6 +256,7 @@ void gamepad::read() {
     if (in_browser) {
         open_present();
     }
+    drop_gone_pads();
     bool any = false;
     for (SDL_Joystick* pad : opened) {
         any = any || pad != nullptr;
@@ -181,6 +283,7 @@ void gamepad::cleanup() {
         }
         opened[i] = nullptr;
         tried[i] = false;
+        watched[i] = false;
     }
     started = false;
 }

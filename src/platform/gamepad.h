@@ -6,9 +6,16 @@
 // free of SDL's state; read is the one place that asks SDL about pads.
 //
 // No pad button quits: Escape and the window's close button stay the way out.
+//
+// SDL 1.2 has no hot-plug: a pad pulled out keeps the last state the library read from it,
+// a direction or a fire button held for ever. So read watches the file each pad was opened on
+// (its event file under /dev/input) and drops a pad whose file is gone or reports an error,
+// with one line on standard error. A pad that comes back is read again after a restart.
 #pragma once
 
 #include <SDL.h>
+
+#include <sys/types.h>
 
 #include <cstdint>
 
@@ -77,9 +84,20 @@ bool slot_holds_pad(const char* name);
 class gamepad {
 public:
     static constexpr int most_pads = 8;
+    // File numbers looked at when finding the file a pad was opened on.
+    static constexpr int most_fds = 1024;
 
     SDL_Joystick* opened[most_pads];
     bool tried[most_pads];
+    // The file the library opened for each pad, found when it was opened, and which file it
+    // was; watched is false where none was found (the browser, a library that opened none).
+    bool watched[most_pads];
+    int device_fd[most_pads];
+    char device[most_pads][256];
+    // The pad's name as listed when it was opened; a library may forget it once it is gone.
+    char name[most_pads][128];
+    dev_t device_id[most_pads];
+    ino_t device_inode[most_pads];
     pad_mapping::layout kind;
     bool started;
     bool left;
@@ -89,6 +107,10 @@ public:
     void prepare_library();
     void init();
     void open_present();
+    void watch_device(int slot, const bool (&open_before)[most_fds]);
+    bool watching(int fd) const;
+    void take_if_pad_file(int slot, int fd);
+    void drop_gone_pads();
     void read();
     void cleanup();
 };

@@ -2,6 +2,7 @@
 #include "platform/sdl.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -18,6 +19,12 @@ constexpr int default_width = 400;
 constexpr int default_height = 300;
 constexpr int default_bpp = 32;
 constexpr int smallest_listed_width = 800;
+
+#ifndef __EMSCRIPTEN__
+const char* const video_driver_variable = "SDL_VIDEODRIVER";
+// The drivers that show a window to a person, tried in this order (the libraries' own).
+const char* const desktop_drivers[] = {"x11", "wayland"};
+#endif
 
 // SDL 1.2 keeps window sizes in 16 bits. A larger size reaches the X server cut short, which
 // rejects the window and ends the process before the game could fall back; so such a size
@@ -40,11 +47,41 @@ void skip_byte_order_mark(std::istream& in) {
     }
 }
 
+// SDL_Init, with the video driver limited to one that shows a window to a person when the
+// player chose none. Left to itself, each library falls back from a display that is named but
+// dead: the classic one to a text-mode driver that draws the game as characters on the
+// terminal (or ends the process when it has none), sdl12-compat to an offscreen window that no
+// one sees. A driver the player names in SDL_VIDEODRIVER, the tests' dummy included, is theirs.
+int start_library(uint32_t flags) {
+#ifndef __EMSCRIPTEN__
+    const char* chosen = std::getenv(video_driver_variable);
+    if ((flags & SDL_INIT_VIDEO) != 0 && (chosen == nullptr || chosen[0] == '\0')) {
+        for (const char* driver : desktop_drivers) {
+            // The variable stays set to the last driver tried, so that a later request for a
+            // video mode, which would start the video again on its own, tries no other.
+            setenv(video_driver_variable, driver, 1);
+            if (SDL_Init(flags) < 0) {
+                continue;
+            }
+            char name[32] = {};
+            if (SDL_VideoDriverName(name, sizeof name) != nullptr &&
+                std::strcmp(name, driver) == 0) {
+                unsetenv(video_driver_variable);
+                return 0;
+            }
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        return -1;
+    }
+#endif
+    return SDL_Init(flags);
+}
+
 }  // namespace
 
 void sdl::init(uint32_t flags) {
     window_scale::prepare_library();
-    if (SDL_Init(flags) < 0) {
+    if (start_library(flags) < 0) {
         std::printf("CRITICAL EXISTANCE FAILURE: Unable to Init SDL \n");
     }
     fullscreen_check();

@@ -1,9 +1,12 @@
 // settings_file.cpp: reading the settings file's start, and replacing the file whole.
 #include "platform/settings_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 #ifndef __EMSCRIPTEN__
 #include <sys/xattr.h>
 #endif
@@ -11,6 +14,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,6 +83,19 @@ owned_fd open_regular_for_reading(const char* name) {
     return file;
 }
 
+// The old file, opened for reading once its start was read; closed when it cannot be read (no
+// read permission, a failing disk). Such a file was not read at start-up either, so the game
+// plays with the defaults; its values are still the player's, and are never written over with
+// those defaults.
+owned_fd open_readable(const std::string& target) {
+    owned_fd file = open_regular_for_reading(target.c_str());
+    char start[64];
+    ssize_t got = -1;
+    while (file.fd >= 0 && (got = read(file.fd, start, sizeof start)) < 0 && errno == EINTR) {
+    }
+    return got >= 0 ? std::move(file) : owned_fd(-1);
+}
+
 // The folder part of a path, with its final slash; empty for a bare name.
 std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -122,13 +140,13 @@ bool write_values(owned_fd file, const int32_t (&values)[4]) {
     return std::fclose(out) == 0 && written;
 }
 
-// The length of the four lines as write_values writes them.
-off_t length_of(const int32_t (&values)[4]) {
-    off_t length = 0;
+// The four lines as write_values writes them.
+std::string text_of(const int32_t (&values)[4]) {
+    std::string text;
     for (int32_t value : values) {
-        length += std::snprintf(nullptr, 0, "%d\n", value);
+        text += std::to_string(value) + "\n";
     }
-    return length;
+    return text;
 }
 
 // Whether the player may write the file. Root may write any file, but a file without a single
@@ -141,55 +159,97 @@ bool may_write(const std::string& target, const struct stat& info) {
 // A file with more than one name is written where it stands, so that every name sees the new
 // values; a new file renamed over one name would split it from the others. The room for the
 // new bytes is reserved first, so that a full disk stops the write before an old byte changes.
+// The new text goes in one write, padded with line ends over the rest of the old text, which
+// the reader skips as blanks: a kill at any moment leaves the old four values or the new ones,
+// never the first new lines before the last old ones. The cut to the new length comes after.
+bool write_in_place(const owned_fd& file, const struct stat& old, const int32_t (&values)[4]) {
+    const std::string text = text_of(values);
+    std::string padded = text;
+    const size_t old_length =
+        size_t(old.st_size) < most_bytes_read ? size_t(old.st_size) : most_bytes_read;
+    if (padded.size() < old_length) {
+        padded.resize(old_length, '\n');
+    }
+    return posix_fallocate(file.fd, 0, off_t(text.size())) == 0 &&
+           pwrite(file.fd, padded.data(), padded.size(), 0) == ssize_t(padded.size()) &&
+           ftruncate(file.fd, off_t(text.size())) == 0 && fsync(file.fd) == 0;
+}
+
 bool write_in_place(const std::string& target, const int32_t (&values)[4]) {
     owned_fd file(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY));
     struct stat info;
     if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        posix_fallocate(file.fd, 0, length_of(values)) != 0) {
+        !write_in_place(file, info, values)) {
         return false;
     }
-    return write_values(std::move(file), values);
+    return close(file.release()) == 0;
 }
 
 // The old file's owner and group where this process may give them: root may give both, a
-// player only a group of their own. Where neither is allowed the new file stays the player's,
-// as a file they made would be.
-void take_owner(int fd, const struct stat& old) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
-        return;
+// player only a group of their own. False when the owner or the group could not be given; the
+// new file then stays the player's, as a file they made would be.
+bool take_owner(int fd, const struct stat& old) {
+    if (fchown(fd, old.st_uid, old.st_gid) == 0) {
+        return true;
     }
+    const int error = errno;
+    if (fchown(fd, uid_t(-1), old.st_gid) == 0) {
+        errno = error;
+    }
+    return false;
 }
 
 #ifdef __EMSCRIPTEN__
 // The browser's file system keeps no ACLs, and its C library has no calls for them.
-bool take_acl(int, const std::string&) {
+bool take_acl(int, int) {
     return true;
 }
 #else
 // Where the kernel keeps a file's access ACL; copying it whole copies every entry and the mask.
 constexpr const char* acl_attribute = "system.posix_acl_access";
 
-// The old file's access ACL, or none when it had none (a default ACL of the folder may have
-// given the new file one). A file system without ACLs has nothing to copy. False when an ACL
-// the old file has cannot be given to the new one, since its entries would be lost.
-bool take_acl(int fd, const std::string& target) {
-    ssize_t size = getxattr(target.c_str(), acl_attribute, nullptr, 0);
+// The old file's access ACL, read from the file that was opened, or none when it had none (a
+// default ACL of the folder may have given the new file one). A file system without ACLs has
+// nothing to copy. False when an ACL the old file has cannot be given to the new one.
+bool take_acl(int fd, int old_fd) {
+    ssize_t size = fgetxattr(old_fd, acl_attribute, nullptr, 0);
     if (size < 0) {
         const bool none = errno == ENODATA || errno == ENOTSUP;
         return none &&
                (fremovexattr(fd, acl_attribute) == 0 || errno == ENODATA || errno == ENOTSUP);
     }
     std::vector<char> acl(static_cast<size_t>(size));
-    size = getxattr(target.c_str(), acl_attribute, acl.data(), acl.size());
+    size = fgetxattr(old_fd, acl_attribute, acl.data(), acl.size());
     return size >= 0 && fsetxattr(fd, acl_attribute, acl.data(), size_t(size), 0) == 0;
 }
 #endif
 
 // Owner and group first, since a change of owner clears the set-id bits; the mode last, so
-// that the ACL's mask and the group bits agree as they did on the old file.
-bool take_over(int fd, const std::string& target, const struct stat& old) {
-    take_owner(fd, old);
-    return take_acl(fd, target) && fchmod(fd, old.st_mode & 07777) == 0;
+// that the ACL's mask and the group bits agree as they did on the old file. What cannot be
+// kept (a file system that keeps no owners, no ACLs or no modes) does not stop the save: the
+// values matter more. One line on standard error names what was lost.
+void take_over(int fd, int old_fd, const struct stat& old, const char* name) {
+    std::string lost;
+    int error = 0;
+    const auto note = [&](bool kept, const char* what) {
+        if (!kept) {
+            error = error != 0 ? error : errno;
+            lost += lost.empty() ? what : std::string(", ") + what;
+        }
+    };
+    note(take_owner(fd, old), "owner");
+    note(take_acl(fd, old_fd), "ACL");
+    note(fchmod(fd, old.st_mode & 07777) == 0, "mode");
+    if (!lost.empty()) {
+        std::fprintf(stderr, "vexlorn: %s is saved, but without its old %s (%s)\n", name,
+                     lost.c_str(), std::strerror(error));
+    }
+}
+
+// The start of the names of this game's temporary files beside the target, before the
+// process id and the counter.
+std::string temporary_stem(const std::string& target, const std::string& folder) {
+    return "." + target.substr(folder.size()) + ".";
 }
 
 // Tries to make a temporary file beside the target, as the file would be made in its place:
@@ -198,7 +258,7 @@ bool take_over(int fd, const std::string& target, const struct stat& old) {
 owned_fd create_beside(const std::string& target, unlink_unless_kept& temporary) {
     const std::string folder = folder_of(target);
     const std::string stem =
-        folder + "." + target.substr(folder.size()) + "." + std::to_string(getpid()) + ".";
+        folder + temporary_stem(target, folder) + std::to_string(getpid()) + ".";
     for (int attempt = 0; attempt < most_temporary_names; ++attempt) {
         const std::string name = stem + std::to_string(attempt);
         int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
@@ -210,6 +270,62 @@ owned_fd create_beside(const std::string& target, unlink_unless_kept& temporary)
         }
     }
     return owned_fd(-1);
+}
+
+#ifndef __EMSCRIPTEN__
+// Whether a folder entry is a temporary file of this game whose process is gone, which a kill
+// during an earlier save left behind: the target's hidden name, a process id and a counter.
+bool left_by_a_gone_process(const std::string& entry, const std::string& stem) {
+    if (entry.compare(0, stem.size(), stem) != 0) {
+        return false;
+    }
+    const char* rest = entry.c_str() + stem.size();
+    char* end = nullptr;
+    const long pid = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '.' || end[1] == '\0' || pid <= 0 || pid == getpid()) {
+        return false;
+    }
+    for (const char* digit = end + 1; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9') {
+            return false;
+        }
+    }
+    return kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+#endif
+
+// Removes the temporary files that earlier saves of this game left beside the target when
+// they were killed; a process that still runs may still be saving, and keeps its file.
+void remove_stale_temporaries(const std::string& target) {
+#ifndef __EMSCRIPTEN__
+    const std::string folder = folder_of(target);
+    const std::string stem = temporary_stem(target, folder);
+    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        struct stat info;
+        const std::string path = folder + entry->d_name;
+        if (left_by_a_gone_process(entry->d_name, stem) && lstat(path.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode)) {
+            unlink(path.c_str());
+        }
+    }
+    closedir(listing);
+#else
+    (void)target;
+#endif
+}
+
+// A rename reaches the disk with its folder: without this a power loss can undo the save.
+void sync_folder(const std::string& target) {
+    const std::string folder = folder_of(target);
+    owned_fd listing(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY));
+    if (listing.fd >= 0) {
+        fsync(listing.fd);
+    }
 }
 
 }  // namespace
@@ -228,7 +344,10 @@ std::optional<std::string> read_start(const char* name) {
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
             break;
         }
         text.append(chunk, size_t(got));
@@ -247,9 +366,14 @@ bool replace(const char* name, const int32_t (&values)[4]) {
     if (target.empty()) {
         return false;
     }
+    remove_stale_temporaries(target);
     struct stat info;
     const bool exists = lstat(target.c_str(), &info) == 0;
     if (exists ? !S_ISREG(info.st_mode) || !may_write(target, info) : errno != ENOENT) {
+        return false;
+    }
+    const owned_fd old(exists ? open_readable(target).release() : -1);
+    if (exists && (old.fd < 0 || fstat(old.fd, &info) != 0)) {
         return false;
     }
     if (exists && info.st_nlink > 1) {
@@ -257,14 +381,18 @@ bool replace(const char* name, const int32_t (&values)[4]) {
     }
     unlink_unless_kept temporary;
     owned_fd file = create_beside(target, temporary);
-    if (file.fd < 0 || (exists && !take_over(file.fd, target, info))) {
+    if (file.fd < 0) {
         return false;
+    }
+    if (exists) {
+        take_over(file.fd, old.fd, info, name);
     }
     if (!write_values(std::move(file), values) ||
         rename(temporary.path.c_str(), target.c_str()) != 0) {
         return false;
     }
     temporary.kept = true;
+    sync_folder(target);
     return true;
 }
 

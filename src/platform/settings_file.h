@@ -14,10 +14,11 @@ namespace settings_file {
 // folder in its place is never opened.
 std::optional<std::string> read_start(const char* name);
 
-// Writes the values, one a line with a flush after each, as the whole new content of `name`,
-// keeping the file's links, owner, group, ACL and mode. False on any failure, and when the
-// player may not write the file; the old bytes are then as they were, short of a disk that
-// fails in the middle of a write in place (a file with more than one name).
+// Writes the values, one a line, as the whole new content of `name`, keeping the file's links,
+// and its owner, group, ACL and mode where the file system lets them be kept (one line on
+// standard error names what was not). False on any failure, and when the player may not write
+// the file or cannot read it; the old bytes are then as they were. A kill at any moment leaves
+// the old four values or the new ones. Temporary files that killed saves left are removed.
 bool replace(const char* name, const int32_t (&values)[4]);
 
 }  // namespace settings_file

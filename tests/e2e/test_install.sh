@@ -153,6 +153,11 @@ mkdir -p "$work/home_f"
 expect_refusal "no display" "neither DISPLAY nor WAYLAND_DISPLAY" \
   -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_DATA_HOME HOME="$work/home_f"
 [[ ! -e "$work/home_f/.local" ]] || fail "no display: the player folder was made"
+# A display named but dead is no display either: no X server listens on display 98.
+[[ ! -e /tmp/.X11-unix/X98 ]] || fail "display 98 is taken on this machine"
+expect_refusal "dead display" "no X server answers at DISPLAY=:98" \
+  -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_DATA_HOME DISPLAY=:98 HOME="$work/home_f"
+[[ ! -e "$work/home_f/.local" ]] || fail "dead display: the player folder was made"
 # A video driver the player chose is theirs to choose: the game is started (and, with no
 # such driver, ends at once).
 (cd "$work/elsewhere" && exec timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY \

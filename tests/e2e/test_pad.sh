@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Playing with a pad: the real binary reads a pad served by tests/support/fake_pad.c through
 # SDL_JOYSTICK_DEVICE. Holding the hat right walks the base to the right bound, a face button
-# fires, and holding the stick left walks the base back. Skips (77) where the pad
+# fires, and holding the stick left walks the base back; a pad unplugged while held is
+# dropped and the keys alone play on. Skips (77) where the pad
 # cannot be served: no fake_pad built (no libfuse3) or no usable /dev/fuse.
 set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
@@ -113,6 +114,43 @@ screenshot "$work/later.png"
 x=$(find_sprite "$work/later.png" 261 "$base_cell")
 [[ -z "$stopped" || -z "$x" || "$x" == "$stopped" ]] \
   || fail "the base walked on from x $stopped to $x after the stick was released"
+
+# Unplugged while held: the hat right and a face button held, then the pad's server killed
+# (its mount goes with it, as a device node goes with an unplugged pad). The game drops the
+# pad with one line, and the keys alone move the base again: held Left walks it left, where a
+# ghost "right" from the pad would cancel it.
+send "$ev_abs $abs_hat0x 1"
+send "$ev_key $btn_south 1"
+sleep 0.3
+kill -KILL "$pad_pid"
+wait "$pad_pid" 2>/dev/null || true
+pad_pid=""
+for _ in $(seq 100); do
+  grep -q 'is gone' "$work/stderr.txt" && break
+  sleep 0.1
+done
+gone=$(grep -c 'vexlorn: the pad "Vexlorn Test Pad" is gone; play goes on without it until the next start' "$work/stderr.txt" || true)
+[[ "$gone" == 1 ]] || fail "the unplugged pad was not named once: $(cat "$work/stderr.txt")"
+from=""
+for _ in $(seq 30); do
+  screenshot "$work/unplugged.png"
+  from=$(find_sprite "$work/unplugged.png" 261 "$base_cell")
+  [[ -n "$from" ]] && break
+  sleep 0.2
+done
+[[ -n "$from" ]] || fail "no whole base after the pad went"
+xdotool keydown Left
+x=""
+for _ in $(seq 60); do
+  sleep 0.2
+  screenshot "$work/keys_alone.png"
+  x=$(find_sprite "$work/keys_alone.png" 261 "$base_cell")
+  [[ -n "$x" ]] && ((x <= from - 20)) && break
+  x=""
+done
+xdotool keyup Left
+[[ -n "$x" ]] || fail "with the pad gone, Left did not walk the base from x $from"
+echo "unplugged while held: dropped, and Left walked the base from x $from to $x"
 
 grep -q "cannot be opened" "$work/stderr.txt" && fail "the game could not open the pad"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended while playing"

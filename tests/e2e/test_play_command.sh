@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The play command with no display to play on says so in one line that names the package
-# bringing xvfb-run, and stops before it installs or builds anything; an X or Wayland display,
-# or a video driver the player chose, lets it go on. Stand-ins for cmake and apt-get record
+# The play command with no display to play on (none named, or a local X display with no
+# server) says so in one line that names the package bringing xvfb-run, and stops before it
+# installs or builds anything; an X or Wayland display, or a video driver the player chose,
+# lets it go on. Stand-ins for cmake and apt-get record
 # whether it went on (and stop it there).
 set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
@@ -13,10 +14,18 @@ for tool in cmake apt-get; do
   chmod +x "$work/bin/$tool"
 done
 
+# A live X display, and a display number with no server on it.
+start_x
+live=$DISPLAY
+dead=:98
+[[ ! -e /tmp/.X11-unix/X98 ]] || fail "display 98 is taken on this machine"
+
 # what | the display variables | whether it goes on
 cases=(
   "no display||stops"
-  "an X display|DISPLAY=:99|goes on"
+  "an X display with no server|DISPLAY=$dead|stops"
+  "an X display|DISPLAY=$live|goes on"
+  "an X display on another machine|DISPLAY=elsewhere.invalid:0|goes on"
   "a Wayland display|WAYLAND_DISPLAY=wayland-99|goes on"
   "a driver the player chose|SDL_VIDEODRIVER=dummy|goes on"
 )

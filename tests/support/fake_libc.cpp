@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,13 @@ void (*before_open)(const char* path);
 const char* watched_path;
 int watched_opens;
 int read_interruptions;
+int read_error;
+int fchmod_error;
+int fchown_error;
+int fsetxattr_error;
+bool record_steps;
+std::vector<std::string> steps;
+int end_after_steps;
 
 void reset() {
     rename_error = 0;
@@ -25,6 +34,13 @@ void reset() {
     watched_path = nullptr;
     watched_opens = 0;
     read_interruptions = 0;
+    read_error = 0;
+    fchmod_error = 0;
+    fchown_error = 0;
+    fsetxattr_error = 0;
+    record_steps = false;
+    steps.clear();
+    end_after_steps = 0;
 }
 
 }  // namespace fake_libc
@@ -43,15 +59,103 @@ bool on_game_thread() {
     return pthread_equal(pthread_self(), game_thread) != 0;
 }
 
+// Counts a step that has just been made, and ends the process there when the test asked.
+void step(const char* name) {
+    if (fake_libc::record_steps) {
+        fake_libc::steps.push_back(name);
+    }
+    if (fake_libc::end_after_steps > 0 && --fake_libc::end_after_steps == 0) {
+        _exit(fake_libc::exit_status);
+    }
+}
+
+// Whether an error seam is armed; if so, errno is set to it.
+bool fails(int error) {
+    if (error != 0) {
+        errno = error;
+    }
+    return error != 0;
+}
+
 }  // namespace
 
 extern "C" int rename(const char* from, const char* to) noexcept {
-    if (fake_libc::rename_error != 0) {
-        errno = fake_libc::rename_error;
+    static const auto library = library_function<int (*)(const char*, const char*)>("rename");
+    const int result = fails(fake_libc::rename_error) ? -1 : library(from, to);
+    step("rename");
+    return result;
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+    if (on_game_thread() && fake_libc::read_interruptions > 0) {
+        --fake_libc::read_interruptions;
+        errno = EINTR;
         return -1;
     }
-    static const auto library = library_function<int (*)(const char*, const char*)>("rename");
-    return library(from, to);
+    struct stat info;
+    if (fake_libc::read_error != 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        errno = fake_libc::read_error;
+        return -1;
+    }
+    static const auto library = library_function<ssize_t (*)(int, void*, size_t)>("read");
+    return library(fd, buffer, count);
+}
+
+extern "C" int fflush(FILE* stream) {
+    static const auto library = library_function<int (*)(FILE*)>("fflush");
+    const int result = library(stream);
+    if (stream != nullptr && stream != stdout && stream != stderr) {
+        step("fflush");
+    }
+    return result;
+}
+
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+    static const auto library =
+        library_function<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    const ssize_t result = library(fd, buffer, count, offset);
+    step("pwrite");
+    return result;
+}
+
+extern "C" int ftruncate(int fd, off_t length) noexcept {
+    static const auto library = library_function<int (*)(int, off_t)>("ftruncate");
+    const int result = library(fd, length);
+    step("ftruncate");
+    return result;
+}
+
+extern "C" int fsync(int fd) {
+    static const auto library = library_function<int (*)(int)>("fsync");
+    struct stat info;
+    const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    const int result = library(fd);
+    step(folder ? "fsync folder" : "fsync file");
+    return result;
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+    static const auto library = library_function<int (*)(int, mode_t)>("fchmod");
+    const int result = fails(fake_libc::fchmod_error) ? -1 : library(fd, mode);
+    step("fchmod");
+    return result;
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept {
+    static const auto library = library_function<int (*)(int, uid_t, gid_t)>("fchown");
+    const int result = fails(fake_libc::fchown_error) ? -1 : library(fd, owner, group);
+    step("fchown");
+    return result;
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size,
+                         int flags) noexcept {
+    static const auto library =
+        library_function<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    const int result =
+        fails(fake_libc::fsetxattr_error) ? -1 : library(fd, name, value, size, flags);
+    step("fsetxattr");
+    return result;
 }
 
 extern "C" int open(const char* path, int flags, ...) {
@@ -72,14 +176,4 @@ extern "C" int open(const char* path, int flags, ...) {
     }
     static const auto library = library_function<int (*)(const char*, int, ...)>("open");
     return library(path, flags, mode);
-}
-
-extern "C" ssize_t read(int fd, void* buffer, size_t size) {
-    if (on_game_thread() && fake_libc::read_interruptions > 0) {
-        --fake_libc::read_interruptions;
-        errno = EINTR;
-        return -1;
-    }
-    static const auto library = library_function<ssize_t (*)(int, void*, size_t)>("read");
-    return library(fd, buffer, size);
 }

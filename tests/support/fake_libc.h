@@ -1,8 +1,12 @@
 // fake_libc.h: seams in the C library, owned by the test.
-// fake_libc.cpp defines rename, open and read; linked into a test executable they replace the
-// C library's for every call the game makes, and pass each call on to the library until a
-// test arms them. fake_sdl::reset disarms these seams together with the SDL ones.
+// fake_libc.cpp defines rename, open, read, fflush, pwrite, ftruncate, fsync, fchmod, fchown
+// and fsetxattr; linked into a test executable they replace the C library's for every call the
+// game makes, and pass each call on to the library until a test arms them.
+// fake_sdl::reset disarms these seams together with the SDL ones.
 #pragma once
+
+#include <string>
+#include <vector>
 
 namespace fake_libc {
 
@@ -20,6 +24,27 @@ extern int watched_opens;
 // The next read_interruptions calls of read() fail with EINTR, as a signal would make them,
 // before the library is asked again.
 extern int read_interruptions;
+
+// While not 0, read() of a regular file fails with this error number (EIO: a failing disk);
+// reads of anything else, and every read while it is 0, go to the library.
+extern int read_error;
+
+// While not 0, these fail with the error number given (EPERM: a file system that keeps no
+// owners or modes) without changing anything.
+extern int fchmod_error;
+extern int fchown_error;
+extern int fsetxattr_error;
+
+// The steps of a save as they reach the file system, in order, while record_steps is set:
+// "fflush", "pwrite", "ftruncate", "fsync file", "fsync folder", "rename", "fchown",
+// "fchmod", "fsetxattr" (a failed call is recorded too).
+extern bool record_steps;
+extern std::vector<std::string> steps;
+
+// While not 0, the process ends with exit_status right after that many of the steps above
+// have been made, as a kill at that moment would leave the files. For a forked child only.
+extern int end_after_steps;
+constexpr int exit_status = 86;
 
 // Every seam passes its calls on to the library.
 void reset();

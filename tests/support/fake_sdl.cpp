@@ -6,7 +6,9 @@
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -245,12 +247,20 @@ extern "C" SDL_Joystick* SDL_JoystickOpen(int index) {
         return nullptr;
     }
     ++fake_sdl::pads_open;
+    if (p->device != nullptr) {
+        p->device_fd = open(p->device, O_RDONLY | O_NONBLOCK);
+    }
     return reinterpret_cast<SDL_Joystick*>(p);
 }
 
 extern "C" void SDL_JoystickClose(SDL_Joystick* joystick) {
-    if (held(joystick) != nullptr) {
+    fake_sdl::pad* p = held(joystick);
+    if (p != nullptr) {
         --fake_sdl::pads_open;
+        if (p->device_fd >= 0) {
+            close(p->device_fd);
+            p->device_fd = -1;
+        }
     }
 }
 

@@ -10,7 +10,8 @@
 //                  SDL_JoystickNumButtons, SDL_JoystickGetAxis, SDL_JoystickGetHat,
 //                  SDL_JoystickGetButton, SDL_SetColorKey, SDL_LockSurface, SDL_UnlockSurface,
 //                  SDL_InitSubSystem, SDL_CreateRGBSurface, TTF_Init
-//   fake_libc.cpp: rename, open, read
+//   fake_libc.cpp: rename, open, read, fflush, pwrite, ftruncate, fsync, fchmod, fchown,
+//                  fsetxattr
 // fake_sdl::reset puts all of them back to their starting state.
 #pragma once
 
@@ -57,6 +58,10 @@ struct pad {
     std::vector<Sint16> axes;
     std::vector<Uint8> hats;
     std::vector<Uint8> buttons;
+    // A file that stands for the pad's device: opened by SDL_JoystickOpen and closed by
+    // SDL_JoystickClose, as the libraries open the pad's event file. Null: none is opened.
+    const char* device = nullptr;
+    int device_fd = -1;
 };
 extern std::vector<pad> pads;
 extern int pads_open;    // opened and not yet closed

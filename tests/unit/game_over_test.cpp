@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/fps.h"
 #include "app/game_over.h"
@@ -76,26 +78,56 @@ white_pixels count_white_on_screen() {
     return seen;
 }
 
+// Space as the screen's frames see it: frame n (from 0) sees it held when space_by_frame[n]
+// is true, and released past the end of the list.
+std::vector<bool> space_by_frame;
+
+void space_for_next_frame() {
+    const size_t next = size_t(fake_sdl::delay_calls);
+    fake_sdl::keys[SDLK_SPACE] = next < space_by_frame.size() && space_by_frame[next];
+}
+
+// Space as given frame by frame from the screen's first frame on.
+void press_space_in_frames(std::vector<bool> held) {
+    space_by_frame = std::move(held);
+    fake_sdl::delay_calls = 0;
+    space_for_next_frame();
+    fake_sdl::after_delay = space_for_next_frame;
+}
+
+// The player presses space once the screen is up: released in its first frame, then held.
+void replay_on_the_second_frame() {
+    press_space_in_frames({false, true});
+}
+
 }  // namespace
 
 TEST(game_over_screen, ends_on_space_or_quit_and_resets_either_way) {
     const struct {
         const char* how;
-        bool space_held;
+        std::vector<bool> space;  // held or not, frame by frame
         bool quit_before;
         bool close_request;
         int frames_shown;
         uint8_t flag_after;
     } cases[] = {
-        {"space already held", true, false, false, 1, 0},
-        {"quit raised in the ending frame", false, true, false, 0, 1},
-        {"close button while the screen is up", false, false, true, 1, 1},
+        {"space pressed on the screen", {false, false, true}, false, false, 3, 0},
+        // The final score must be seen: a space still held from the game is let go first.
+        {"space already held, let go, pressed again",
+         {true, true, true, false, true},
+         false,
+         false,
+         5,
+         0},
+        {"space already held, let go for one frame", {true, false, true}, false, false, 3, 0},
+        {"quit raised in the ending frame", {}, true, false, 0, 1},
+        {"close button while the screen is up", {}, false, true, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         end_a_game();
         sdl.quit = c.quit_before;
-        fake_sdl::keys[SDLK_SPACE] = c.space_held;
+        press_space_in_frames(c.space);
         if (c.close_request) {
             SDL_Event quit_event{};
             quit_event.type = SDL_QUIT;
@@ -117,7 +149,7 @@ TEST(game_over_screen, ends_on_space_or_quit_and_resets_either_way) {
 
 TEST(game_over_screen, shows_the_two_lines_on_a_panel_at_50_100_on_black) {
     end_a_game();
-    fake_sdl::press(SDLK_SPACE);
+    replay_on_the_second_frame();
     capture_stdout(game_over);
     const white_pixels seen = count_white_on_screen();
     EXPECT_GT(seen.first_line, 20);
@@ -170,7 +202,7 @@ TEST(game_over_screen, missing_font_still_replays_on_space) {
     end_a_game();
     enter_scratch_dir();  // no font here
     player.font = nullptr;
-    fake_sdl::press(SDLK_SPACE);
+    replay_on_the_second_frame();
     const std::string out = capture_stdout(game_over);
     EXPECT_EQ(count_lines(out, "CRITICAL EXISTANCE FAILURE: TTF Failed to Load: Aaargh.ttf\n"), 1);
     // Two panel lines, then the redrawn score.
@@ -193,7 +225,7 @@ TEST(game_over_screen, halts_only_the_shot_and_flight_channels) {
     for (int channel : {0, 1, 5}) {
         ASSERT_EQ(Mix_PlayChannel(channel, loop, -1), channel);
     }
-    fake_sdl::press(SDLK_SPACE);
+    replay_on_the_second_frame();
     capture_stdout(game_over);
     EXPECT_EQ(Mix_Playing(0), 0);
     EXPECT_EQ(Mix_Playing(1), 0);
@@ -230,7 +262,7 @@ TEST(game_over_reset, refreshes_the_field_and_carries_the_rest_over) {
     ufo.wait = 8000;
     ufo.wait_start = 1;
 
-    fake_sdl::press(SDLK_SPACE);
+    replay_on_the_second_frame();
     capture_stdout(game_over);
 
     EXPECT_EQ(player.lives, 3);
@@ -274,7 +306,7 @@ TEST(game_over_reset, refreshes_the_field_and_carries_the_rest_over) {
 TEST(game_over_reset, a_bonus_life_given_before_is_not_given_again) {
     end_a_game();
     player.bonus_given = true;
-    fake_sdl::press(SDLK_SPACE);
+    replay_on_the_second_frame();
     capture_stdout(game_over);
     fake_sdl::release(SDLK_SPACE);
     player.alive = 1;

@@ -5,8 +5,10 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -249,12 +251,15 @@ TEST(pad_replay, a_face_button_replays_from_the_game_over_screen) {
         const char* how;
         std::vector<int> buttons;
         Uint8 hat;
+        bool held_at_opening;  // else pressed after the screen's first frame
         uint8_t flag_after;
     } cases[] = {
-        {"button 0", {0}, SDL_HAT_CENTERED, 0},
-        {"button 3", {3}, SDL_HAT_CENTERED, 0},
-        {"start does not replay", {6}, SDL_HAT_CENTERED, 1},
-        {"the hat does not replay", {}, SDL_HAT_LEFT, 1},
+        {"button 0", {0}, SDL_HAT_CENTERED, false, 0},
+        {"button 3", {3}, SDL_HAT_CENTERED, false, 0},
+        {"start does not replay", {6}, SDL_HAT_CENTERED, false, 1},
+        {"the hat does not replay", {}, SDL_HAT_LEFT, false, 1},
+        // Still held from the game: the final score stays until it is pressed anew.
+        {"button 0 held since the game", {0}, SDL_HAT_CENTERED, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -268,16 +273,22 @@ TEST(pad_replay, a_face_button_replays_from_the_game_over_screen) {
         player.game_over = 1;
         sdl.quit = false;
         fake_sdl::pad pad = fake_sdl::resting_pad();
-        pad.hats[0] = c.hat;
+        static fake_sdl::pad pressed;
+        pressed = pad;
+        pressed.hats[0] = c.hat;
         for (int b : c.buttons) {
-            pad.buttons[size_t(b)] = 1;
+            pressed.buttons[size_t(b)] = 1;
         }
-        start_pads({pad}, layout::controller);
+        start_pads({c.held_at_opening ? pressed : pad}, layout::controller);
         // A screen that does not replay is closed after five frames, as the player would.
         static int frames;
         frames = 0;
         fake_sdl::after_delay = [] {
-            if (++frames == 5) {
+            if (++frames == 1) {
+                fake_sdl::pads[0].hats = pressed.hats;
+                fake_sdl::pads[0].buttons = pressed.buttons;
+            }
+            if (frames == 5) {
                 SDL_Event quit_event{};
                 quit_event.type = SDL_QUIT;
                 SDL_PushEvent(&quit_event);
@@ -421,4 +432,42 @@ TEST(pad_opening, every_button_the_stick_and_the_hat_held_together_never_quit) {
         EXPECT_EQ(out.find("Exit Command"), std::string::npos) << out;
         EXPECT_TRUE(player.shot_active) << "the face buttons still fire";
     }
+}
+
+// A pad pulled out while held: its last state must not hold the base or the fire for ever.
+// The pad's device file disappears, as a device node does when the pad is unplugged.
+TEST(pad_removal, a_pad_that_is_gone_contributes_nothing_and_says_so_once) {
+    start_player();
+    const std::string folder = enter_scratch_dir();
+    const std::string device = folder + "/event0";
+    { std::ofstream(device) << ""; }
+    fake_sdl::pad pad = fake_sdl::resting_pad("held pad");
+    pad.hats[0] = SDL_HAT_RIGHT;
+    pad.buttons[0] = 1;
+    pad.device = device.c_str();
+    fake_sdl::pad other = fake_sdl::resting_pad("other pad");
+    start_pads({pad, other}, layout::raw);
+    event_update();
+    ASSERT_TRUE(gamepad.right);
+    ASSERT_TRUE(gamepad.fire);
+
+    ASSERT_EQ(unlink(device.c_str()), 0);
+    testing::internal::CaptureStderr();
+    event_update();
+    event_update();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(gamepad.right);
+    EXPECT_FALSE(gamepad.left);
+    EXPECT_FALSE(gamepad.fire);
+    EXPECT_EQ(said,
+              "vexlorn: the pad \"held pad\" is gone; play goes on without it until the next "
+              "start\n");
+    EXPECT_EQ(fake_sdl::pads_open, 1) << "the gone pad is closed, the other stays open";
+
+    // The keyboard alone walks the base again.
+    fake_sdl::press(SDLK_LEFT);
+    play_frame();
+    EXPECT_EQ(player.x, start_x - step);
+    fake_sdl::release(SDLK_LEFT);
+    gamepad.cleanup();
 }

@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -286,3 +289,37 @@ TEST_F(whole_frames, a_second_of_frames_puts_the_statistics_in_the_caption) {
 }
 
 }  // namespace
+
+// Started with fd 0, 1 and 2 closed (as a launcher or service manager may), the game opens
+// them on /dev/null before anything else could take their numbers.
+TEST(standard_streams, closed_ones_are_opened_on_dev_null) {
+    struct stat null_device;
+    ASSERT_EQ(stat("/dev/null", &null_device), 0);
+    for (int closed : {0, 1, 2, -1}) {
+        SCOPED_TRACE(testing::Message() << "closed: " << (closed < 0 ? "all three" : "one"));
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t child = fork();
+        if (child == 0) {
+            for (int fd = 0; fd <= 2; ++fd) {
+                if (closed < 0 || fd == closed) {
+                    close(fd);
+                }
+            }
+            open_missing_standard_streams();
+            // The next file opened must not take a standard stream's number.
+            const int next = open("/dev/null", O_RDONLY);
+            bool all_null = next > 2;
+            for (int fd = 0; fd <= 2; ++fd) {
+                struct stat info;
+                all_null =
+                    all_null && fstat(fd, &info) == 0 &&
+                    (fd != closed && closed >= 0 ? true : info.st_rdev == null_device.st_rdev);
+            }
+            _exit(all_null ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -379,11 +381,15 @@ std::ostream& operator<<(std::ostream& out, const mode_case& c) {
 }
 
 // Root may write any file, yet a file without a write bit was made read-only by the player
-// and stays so for root too; so every row means the same for root and for a player.
+// and stays so for root too; so those rows mean the same for root and for a player. A file
+// the player cannot read is not written over either; root can read any.
 const mode_case mode_cases[] = {
-    {"read_only_for_everyone", 0444, false},  {"read_only_for_the_owner", 0400, false},
-    {"no_permission_at_all", 0000, false},    {"owner_may_write", 0644, true},
-    {"only_the_owner_may_write", 0200, true}, {"owner_may_read_and_write", 0600, true},
+    {"read_only_for_everyone", 0444, false},
+    {"read_only_for_the_owner", 0400, false},
+    {"no_permission_at_all", 0000, false},
+    {"owner_may_write", 0644, true},
+    {"only_the_owner_may_write", 0200, geteuid() == 0},
+    {"owner_may_read_and_write", 0600, true},
 };
 
 class settings_file_mode : public testing::TestWithParam<std::tuple<mode_case, int>> {};
@@ -584,3 +590,143 @@ INSTANTIATE_TEST_SUITE_P(cases, settings_takeover, testing::ValuesIn(takeover_ca
                          });
 
 }  // namespace
+
+// ---- a save cut short, and what a save cannot keep -----------------------------------------
+
+namespace {
+
+// The four values a settings file holds, as the game reads them.
+settings_values values_in(const char* name) {
+    set_current({-1, -1, -1, false});
+    std::istringstream in(file_text(name));
+    sdl.read_values(in);
+    return current();
+}
+
+// Saves the current values in a child process that ends right after `steps` steps of the
+// save, as a kill at that moment would; true when the save ended before it could finish.
+bool save_cut_after(int steps) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        fake_libc::end_after_steps = steps;
+        sdl.write_config();
+        _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    return WIFEXITED(status) && WEXITSTATUS(status) == fake_libc::exit_status;
+}
+
+}  // namespace
+
+// The old values are 12345, 54321, 7, 0: a first new line written over them alone would read
+// as 400, 5, 54321, 7. The next save removes whatever a killed one left beside the file.
+TEST(settings_cut_short, a_kill_at_any_step_leaves_the_old_or_the_new_values_and_no_litter) {
+    const settings_values old_values = {12345, 54321, 7, false};
+    const settings_values new_values = {400, 300, 32, true};
+    for (int names : {1, 2}) {
+        bool finished = false;
+        for (int steps = 1; !finished && steps < 40; ++steps) {
+            SCOPED_TRACE(testing::Message() << names << " names, cut after " << steps << " steps");
+            enter_scratch_dir();
+            put_file("Video_Settings.cfg", "12345\n54321\n7\n0\n");
+            if (names == 2) {
+                ASSERT_EQ(link("Video_Settings.cfg", "second_name"), 0);
+            }
+            set_current(new_values);
+            finished = !save_cut_after(steps);
+            const settings_values left = values_in("Video_Settings.cfg");
+            EXPECT_TRUE(left == old_values || left == new_values) << left;
+            EXPECT_EQ(left, finished ? new_values : left);
+            if (names == 2) {
+                EXPECT_EQ(values_in("second_name"), left);
+            }
+            set_current(new_values);
+            EXPECT_EQ(capture_stdout([] { sdl.write_config(); }), "");
+            EXPECT_EQ(names_in("."), names_after(names)) << "nothing is left beside the file";
+            EXPECT_EQ(values_in("Video_Settings.cfg"), new_values);
+        }
+        EXPECT_TRUE(finished);
+    }
+}
+
+TEST(settings_cut_short, a_temporary_file_of_a_running_process_or_another_name_is_kept) {
+    enter_scratch_dir();
+    put_file("Video_Settings.cfg", "640\n480\n16\n0\n");
+    // Process 1 always runs; the other names are not this game's temporary files.
+    const std::set<std::string> kept = {".Video_Settings.cfg.1.0", ".Video_Settings.cfg.x.0",
+                                        ".Video_Settings.cfg.999999999.", "Video_Settings.cfg.9.0",
+                                        ".other.cfg.999999999.0"};
+    for (const std::string& name : kept) {
+        put_file(name.c_str(), "1\n");
+    }
+    set_current({400, 300, 32, false});
+    sdl.write_config();
+    std::set<std::string> expected = kept;
+    expected.insert("Video_Settings.cfg");
+    EXPECT_EQ(names_in("."), expected);
+}
+
+TEST(settings_cut_short, the_folder_reaches_the_disk_after_the_rename) {
+    enter_scratch_dir();
+    put_file("Video_Settings.cfg", "640\n480\n16\n0\n");
+    set_current({400, 300, 32, false});
+    fake_libc::record_steps = true;
+    sdl.write_config();
+    const std::vector<std::string> steps = fake_libc::steps;
+    fake_libc::reset();
+    const auto renamed = std::find(steps.begin(), steps.end(), "rename");
+    ASSERT_NE(renamed, steps.end());
+    EXPECT_NE(std::find(renamed, steps.end(), "fsync folder"), steps.end());
+}
+
+struct lost_case {
+    const char* name;
+    int* seam;
+    bool (*prepare)();  // null: nothing to prepare
+    const char* line;
+};
+
+std::ostream& operator<<(std::ostream& out, const lost_case& c) {
+    return out << c.name;
+}
+
+const lost_case lost_cases[] = {
+    {"mode", &fake_libc::fchmod_error, nullptr,
+     "vexlorn: Video_Settings.cfg is saved, but without its old mode (Operation not permitted)\n"},
+    {"owner", &fake_libc::fchown_error, nullptr,
+     "vexlorn: Video_Settings.cfg is saved, but without its old owner (Operation not "
+     "permitted)\n"},
+    {"acl", &fake_libc::fsetxattr_error, an_acl,
+     "vexlorn: Video_Settings.cfg is saved, but without its old ACL (Operation not permitted)\n"},
+};
+
+class settings_lost : public testing::TestWithParam<lost_case> {};
+
+// A file system that keeps no owners, ACLs or modes (some FUSE and FAT ones) still keeps the
+// values, which matter more.
+TEST_P(settings_lost, what_cannot_be_kept_does_not_stop_the_save_and_one_line_says_so) {
+    const lost_case& c = GetParam();
+    enter_scratch_dir();
+    put_file("Video_Settings.cfg", old_text);
+    if (c.prepare != nullptr && !c.prepare()) {
+        GTEST_SKIP() << "this file system cannot hold the case: " << std::strerror(errno);
+    }
+    set_current({1024, 768, 32, true});
+    *c.seam = EPERM;
+    testing::internal::CaptureStderr();
+    const std::string printed = capture_stdout([] { sdl.write_config(); });
+    const std::string said = testing::internal::GetCapturedStderr();
+    fake_libc::reset();
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(said, c.line);
+    EXPECT_EQ(file_text("Video_Settings.cfg"), new_text);
+    EXPECT_EQ(names_in("."), names_after(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, settings_lost, testing::ValuesIn(lost_cases),
+                         [](const testing::TestParamInfo<lost_case>& info) {
+                             return std::string(info.param.name);
+                         });

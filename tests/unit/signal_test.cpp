@@ -1,5 +1,6 @@
-// signal_test.cpp: a termination request from outside (SIGTERM, or Ctrl+C's SIGINT) reaches
-// the event drain as the library's quit event, and so ends the game as the close button does.
+// signal_test.cpp: a termination request from outside (SIGTERM, Ctrl+C's SIGINT, a closed
+// terminal's SIGHUP, Ctrl+Backslash's SIGQUIT) reaches the event drain as the library's quit
+// event, and so ends the game as the close button does; a closed pipe's SIGPIPE ends nothing.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ std::ostream& operator<<(std::ostream& out, const signal_case& c) {
 const signal_case signal_cases[] = {
     {"terminate", SIGTERM},
     {"interrupt_from_the_keyboard", SIGINT},
+    {"hang_up", SIGHUP},
+    {"quit_from_the_keyboard", SIGQUIT},
 };
 
 class termination_signal : public testing::TestWithParam<signal_case> {
@@ -36,6 +39,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
         ASSERT_NE(SDL_SetVideoMode(400, 300, 32, 0), nullptr);
+        catch_end_signals();
         sdl.quit = false;
     }
     void TearDown() override {
@@ -46,8 +50,8 @@ protected:
 
 TEST_P(termination_signal, is_the_quit_event_and_prints_the_close_button_line) {
     const int number = GetParam().number;
-    // Both libraries catch the signal themselves once their video has started; without that
-    // the signal would end this test's process.
+    // Both libraries catch SIGTERM and SIGINT themselves once their video has started, and the
+    // game catches the others; without that the signal would end this test's process.
     struct sigaction now;
     ASSERT_EQ(sigaction(number, nullptr, &now), 0);
     ASSERT_NE(now.sa_handler, SIG_DFL) << "the library has not taken the signal";
@@ -66,3 +70,14 @@ INSTANTIATE_TEST_SUITE_P(signals, termination_signal, testing::ValuesIn(signal_c
                          });
 
 }  // namespace
+
+TEST(broken_pipe, is_ignored_so_that_a_closed_output_never_ends_the_game) {
+    catch_end_signals();
+    struct sigaction now;
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    ASSERT_EQ(raise(SIGPIPE), 0);
+    sdl.quit = false;
+    EXPECT_EQ(capture_stdout([] { event_update(); }), "");
+    EXPECT_FALSE(sdl.quit);
+}

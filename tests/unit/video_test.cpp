@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fake_libc.h"
 #include "fake_sdl.h"
 #include "platform/sdl.h"
 #include "test_support.h"
@@ -45,7 +48,8 @@ std::string attempt_line(int w, int h, int bpp) {
 }
 
 // What stands in the settings file's place.
-enum class in_place { nothing, text, folder, fifo, device_link };
+// A text the player may write but not read, and a text whose reads fail as on a failing disk.
+enum class in_place { nothing, text, folder, fifo, device_link, unreadable_text, failing_text };
 
 // Who answers the first request for a window: the library, or the test in its place, so
 // that both answers the libraries give to the same request are seen on either library.
@@ -61,7 +65,7 @@ constexpr screen_shape no_screen = {0, 0, 0, false};
 
 struct setup_case {
     const char* name;
-    const char* driver;
+    const char* driver;  // null: none chosen, and a dead X display
     in_place file;
     const char* text;
     first_answer answer;
@@ -116,6 +120,20 @@ setup_case unusable(const char* name, in_place file) {
             false};
 }
 
+// A settings file that is there but cannot be read is the player's still: the default window,
+// and the file is not written over, as a read-only one is not.
+setup_case cannot_be_read(const char* name, in_place file) {
+    return {name,
+            "dummy",
+            file,
+            "640\n480\n32\n0\n",
+            first_answer::library,
+            {infinite_line, no_file_line, default_line, write_error_line, title_line},
+            default_screen,
+            "640\n480\n32\n0\n",
+            false};
+}
+
 // An empty file leaves all four fields 0; whether a 0 x 0 x 0 window is granted is the
 // library's choice (see video_setup_empty_file).
 const setup_case empty_file_refused = [] {
@@ -156,6 +174,8 @@ const std::vector<setup_case> setup_cases = {
     unusable("folder_in_place_of_the_file", in_place::folder),
     unusable("fifo_in_place_of_the_file", in_place::fifo),
     unusable("link_to_a_device", in_place::device_link),
+    cannot_be_read("file_without_read_permission", in_place::unreadable_text),
+    cannot_be_read("file_whose_reads_fail", in_place::failing_text),
     // No window at all says nothing about the settings: the file stays as it was, or unmade.
     {"no_display_file_missing",
      "no-such-driver",
@@ -165,6 +185,18 @@ const std::vector<setup_case> setup_cases = {
      {no_init_line, no_modes_line, no_file_line, default_line, no_default_line, title_line},
      no_screen,
      no_file,
+     true},
+    // A display named but dead (no server there), with no driver chosen by the player: the
+    // libraries would fall back to a text-mode or offscreen driver that no one sees.
+    {"dead_display_and_no_driver_chosen",
+     nullptr,
+     in_place::text,
+     "640\n480\n32\n1\n",
+     first_answer::library,
+     {no_init_line, no_modes_line, attempt_line(640, 480, 32), refused_line, default_line,
+      no_default_line, title_line},
+     no_screen,
+     "640\n480\n32\n1\n",
      true},
     {"no_display_file_read",
      "no-such-driver",
@@ -196,12 +228,43 @@ SDL_Surface* refuse_all_but_the_default(int w, int h, int bpp, Uint32 flags) {
     return nullptr;
 }
 
+// The uid and gid of a player who is not root, for a test run as root.
+constexpr uid_t a_player = 65534;
+
+// Runs fn as a player: as itself when it is not root, and otherwise with the player's
+// effective ids, in a folder the player may write and with the settings file given to them.
+void as_player(const std::string& folder, const std::function<void()>& fn) {
+    if (geteuid() != 0) {
+        fn();
+        return;
+    }
+    EXPECT_EQ(chmod(folder.c_str(), 0777), 0);
+    EXPECT_EQ(chown(settings_file_name, a_player, a_player), 0);
+    EXPECT_EQ(setegid(a_player), 0);
+    EXPECT_EQ(seteuid(a_player), 0);
+    fn();
+    EXPECT_EQ(seteuid(0), 0);
+    EXPECT_EQ(setegid(0), 0);
+}
+
 // Prepares the folder and the driver, runs the set-up and returns what it printed.
 std::string run_setup(const setup_case& c) {
-    enter_scratch_dir();
-    setenv("SDL_VIDEODRIVER", c.driver, 1);
-    if (c.file == in_place::text) {
+    const std::string folder = enter_scratch_dir();
+    if (c.driver != nullptr) {
+        setenv("SDL_VIDEODRIVER", c.driver, 1);
+    } else {
+        // A display number no server answers on, and no driver chosen.
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("DISPLAY", ":9999", 1);
+        setenv("TERM", "xterm", 1);
+    }
+    if (c.file == in_place::text || c.file == in_place::unreadable_text ||
+        c.file == in_place::failing_text) {
         std::ofstream(settings_file_name, std::ios::binary) << c.text;
+    }
+    if (c.file == in_place::unreadable_text) {
+        EXPECT_EQ(chmod(settings_file_name, 0200), 0);
     } else if (c.file == in_place::folder) {
         EXPECT_EQ(mkdir(settings_file_name, 0755), 0);
     } else if (c.file == in_place::fifo) {
@@ -215,7 +278,19 @@ std::string run_setup(const setup_case& c) {
                                                                            : nullptr;
     // Should the set-up ever wait on a FIFO again, the test ends here instead of hanging.
     alarm(60);
-    std::string printed = capture_stdout([] { sdl.init(SDL_INIT_VIDEO); });
+    std::string printed;
+    if (c.file == in_place::unreadable_text) {
+        as_player(folder, [&] { printed = capture_stdout([] { sdl.init(SDL_INIT_VIDEO); }); });
+        EXPECT_EQ(chmod(settings_file_name, 0600), 0) << "to read it back";
+    } else if (c.file == in_place::failing_text) {
+        printed = capture_stdout([] {
+            fake_libc::read_error = EIO;
+            sdl.init(SDL_INIT_VIDEO);
+            fake_libc::reset();
+        });
+    } else {
+        printed = capture_stdout([] { sdl.init(SDL_INIT_VIDEO); });
+    }
     alarm(0);
     return printed;
 }
