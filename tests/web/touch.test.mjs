@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { test } from 'node:test';
+import util from 'node:util';
 
 import { start_play, until_ready } from './chromium.mjs';
 import { base_x, served } from './field.mjs';
@@ -121,10 +122,18 @@ test('a thumb slid from button to button acts as the button under it, and off th
   const seen = await p.evaluate(layout);
   const [left, right] = seen.pads.map(centre);
   const held = () => p.evaluate(`[...document.querySelectorAll('.pad.held')].map((b) => b.getAttribute('aria-label'))`);
+  // Chromium hands a moved finger to the page with the next drawn frame, which a busy machine
+  // may draw only after the touch's own moment: the page's clock runs on until it does.
+  const held_after_frames = async (expected) => {
+    for (let frames = 0; frames < 30 && !util.isDeepStrictEqual(await held(), expected); frames++) {
+      await p.run_for(17);
+    }
+    return held();
+  };
   await touch(p, 'touchStart', [left]);
-  assert.deepEqual(await held(), ['Left']);
+  assert.deepEqual(await held_after_frames(['Left']), ['Left']);
   await touch(p, 'touchMove', [right]);
-  assert.deepEqual(await held(), ['Right']);
+  assert.deepEqual(await held_after_frames(['Right']), ['Right']);
   const start = base_x(await p.canvas());
   const moved = await base_after(p, (x) => x >= start + 30);
   assert.ok(moved >= start + 30, `base from ${start} to ${moved} with the thumb on Right`);
@@ -132,7 +141,7 @@ test('a thumb slid from button to button acts as the button under it, and off th
   await p.evaluate(`window.let_go = [];
     document.addEventListener('keyup', (event) => window.let_go.push(event.key));`);
   await touch(p, 'touchMove', [{ x: 195, y: 200 }]);
-  assert.deepEqual(await held(), []);
+  assert.deepEqual(await held_after_frames([]), []);
   assert.deepEqual(await p.evaluate('window.let_go'), ['ArrowRight']);
   await touch(p, 'touchEnd', []);
   assert.deepEqual(await p.evaluate('window.let_go'), ['ArrowRight']);
