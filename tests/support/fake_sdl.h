@@ -9,7 +9,7 @@
 //                  SDL_JoystickUpdate, SDL_JoystickNumAxes, SDL_JoystickNumHats,
 //                  SDL_JoystickNumButtons, SDL_JoystickGetAxis, SDL_JoystickGetHat,
 //                  SDL_JoystickGetButton, SDL_SetColorKey, SDL_LockSurface, SDL_UnlockSurface,
-//                  SDL_InitSubSystem, SDL_CreateRGBSurface, TTF_Init
+//                  SDL_InitSubSystem, SDL_CreateRGBSurface, SDL_FreeSurface, TTF_Init
 //   fake_libc.cpp: rename, open, read
 // fake_sdl::reset puts all of them back to their starting state.
 #pragma once
@@ -80,6 +80,10 @@ extern std::vector<SDL_Surface*> unlocked;
 extern Uint32 refused_subsystems;
 extern bool ttf_init_fails;
 extern int surfaces_before_failure;
+
+// Whether the library made `s` through SDL_CreateRGBSurface and has not freed it yet. A game
+// field may still point at a surface that a test made and freed; only a live one may be freed.
+bool surface_is_live(SDL_Surface* s);
 
 // Clock at `start`, nothing held, no pad, no delays, video requests or locks recorded, the
 // libraries answer (the C library's seams of fake_libc too).
