@@ -372,6 +372,11 @@ extern "C" void SDL_FreeSurface(SDL_Surface* surface) {
     library(surface);
 }
 
+size_t fake_sdl::live_surface_count() {
+    std::lock_guard<std::mutex> hold(live_surfaces_lock);
+    return live_surfaces.size();
+}
+
 bool fake_sdl::surface_is_live(SDL_Surface* s) {
     std::lock_guard<std::mutex> hold(live_surfaces_lock);
     return live_surfaces.count(s) != 0;

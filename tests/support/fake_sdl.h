@@ -84,6 +84,8 @@ extern int surfaces_before_failure;
 // Whether the library made `s` through SDL_CreateRGBSurface and has not freed it yet. A game
 // field may still point at a surface that a test made and freed; only a live one may be freed.
 bool surface_is_live(SDL_Surface* s);
+// How many such surfaces there are.
+size_t live_surface_count();
 
 // Clock at `start`, nothing held, no pad, no delays, video requests or locks recorded, the
 // libraries answer (the C library's seams of fake_libc too).
