@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <unordered_set>
 
 namespace fake_sdl {
 
@@ -103,6 +105,10 @@ const pthread_t game_thread = pthread_self();
     });
     return true;
 }();
+
+// Every surface made and not yet freed. Never destroyed: surfaces are freed at exit too.
+std::unordered_set<SDL_Surface*>& live_surfaces = *new std::unordered_set<SDL_Surface*>;
+std::mutex live_surfaces_lock;
 
 bool on_game_thread() {
     return pthread_equal(pthread_self(), game_thread) != 0;
@@ -358,5 +364,30 @@ extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height
     }
     using create_fn = SDL_Surface* (*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32);
     static const auto library = library_function<create_fn>("SDL_CreateRGBSurface");
-    return library(flags, width, height, depth, r, g, b, a);
+    SDL_Surface* made = library(flags, width, height, depth, r, g, b, a);
+    if (made != nullptr) {
+        std::lock_guard<std::mutex> hold(live_surfaces_lock);
+        live_surfaces.insert(made);
+    }
+    return made;
+}
+
+// The library frees a surface only when its last reference goes.
+extern "C" void SDL_FreeSurface(SDL_Surface* surface) {
+    if (surface != nullptr && surface->refcount <= 1) {
+        std::lock_guard<std::mutex> hold(live_surfaces_lock);
+        live_surfaces.erase(surface);
+    }
+    static const auto library = library_function<void (*)(SDL_Surface*)>("SDL_FreeSurface");
+    library(surface);
+}
+
+size_t fake_sdl::live_surface_count() {
+    std::lock_guard<std::mutex> hold(live_surfaces_lock);
+    return live_surfaces.size();
+}
+
+bool fake_sdl::surface_is_live(SDL_Surface* s) {
+    std::lock_guard<std::mutex> hold(live_surfaces_lock);
+    return live_surfaces.count(s) != 0;
 }

@@ -9,7 +9,8 @@
 //                  SDL_JoystickUpdate, SDL_JoystickNumAxes, SDL_JoystickNumHats,
 //                  SDL_JoystickNumButtons, SDL_JoystickGetAxis, SDL_JoystickGetHat,
 //                  SDL_JoystickGetButton, SDL_SetColorKey, SDL_LockSurface, SDL_UnlockSurface,
-//                  SDL_InitSubSystem, SDL_CreateRGBSurface, TTF_Init
+//                  SDL_InitSubSystem, SDL_CreateRGBSurface, SDL_DisplayFormatAlpha,
+//                  SDL_FreeSurface, TTF_Init
 //   fake_libc.cpp: rename, open, read, fflush, pwrite, ftruncate, fsync, fchmod, fchown,
 //                  fsetxattr
 // fake_sdl::reset puts all of them back to their starting state.
@@ -78,13 +79,19 @@ extern std::vector<SDL_Surface*> locked;
 extern std::vector<SDL_Surface*> unlocked;
 
 // Failures on request. SDL_InitSubSystem refuses every subsystem named in refused_subsystems
-// (e.g. SDL_INIT_JOYSTICK), TTF_Init fails while ttf_init_fails, and SDL_CreateRGBSurface,
-// called from the game's thread, gives null for every surface asked for once
-// surfaces_before_failure more have been made (-1: never); each failure sets SDL's error text
+// (e.g. SDL_INIT_JOYSTICK), TTF_Init fails while ttf_init_fails, and SDL_CreateRGBSurface and
+// SDL_DisplayFormatAlpha, called from the game's thread, gives null for every surface asked for
+// once surfaces_before_failure more have been made (-1: never); each failure sets SDL's error text
 // as the library would.
 extern Uint32 refused_subsystems;
 extern bool ttf_init_fails;
 extern int surfaces_before_failure;
+
+// Whether the library made `s` through SDL_CreateRGBSurface and has not freed it yet. A game
+// field may still point at a surface that a test made and freed; only a live one may be freed.
+bool surface_is_live(SDL_Surface* s);
+// How many such surfaces there are.
+size_t live_surface_count();
 
 // Clock at `start`, nothing held, no pad, no delays, video requests or locks recorded, the
 // libraries answer (the C library's seams of fake_libc too).

@@ -15,8 +15,10 @@
 
 #include "app/fps.h"
 #include "fake_sdl.h"
+#include "game/fleet.h"
 #include "game/fleet_bullet.h"
 #include "game/player.h"
+#include "game/shields.h"
 #include "game/ufo.h"
 #include "platform/gamepad.h"
 #include "platform/mixer_base.h"
@@ -50,6 +52,56 @@ void close_audio_without_channels() {
     }
 }
 
+std::vector<fixture_surface*>& fixture_surfaces() {
+    static std::vector<fixture_surface*>& all = *new std::vector<fixture_surface*>;
+    return all;
+}
+
+// A field that still holds a surface of the library's (the game's init loaded it, or a test
+// made it and left it there) frees it; one that points at a surface already freed forgets it.
+void release(SDL_Surface*& field) {
+    if (fake_sdl::surface_is_live(field)) {
+        SDL_FreeSurface(field);
+    }
+    field = nullptr;
+}
+
+template <size_t rows, size_t columns>
+void release_all(SDL_Surface* (&table)[rows][columns]) {
+    for (auto& row : table) {
+        for (SDL_Surface*& field : row) {
+            release(field);
+        }
+    }
+}
+
+// Every init loads its pictures and sounds anew and drops what the field held: in one process,
+// many inits would leak all but the last. No test frees a chunk, so every chunk held is live.
+void release_game_assets() {
+    for (SDL_Surface** field :
+         {&invaders.sprites, &invaders.shot_mask, &fleet_bullet.bullet_image,
+          &fleet_bullet.bullet_mask, &fleet_bullet.explosion_image, &fleet_bullet.explosion_mask,
+          &fleet_bullet.base_mask, &player.base_image, &player.shot_image, &player.explosion_image,
+          &player.shot_mask, &player.explosion_mask, &player.score_surface, &shields.ground,
+          &ufo.image, &ufo.explosion_image}) {
+        release(*field);
+    }
+    for (SDL_Surface*& bunker : shields.bunker) {
+        release(bunker);
+    }
+    release_all(invaders.row_shapes);
+    release_all(invaders.drawn_cells);
+    invaders.row_shapes_sheet = nullptr;
+    invaders.drawn_cells_sheet = nullptr;
+    for (Mix_Chunk** field :
+         {&invaders.march_sounds[0], &invaders.march_sounds[1], &invaders.march_sounds[2],
+          &invaders.march_sounds[3], &invaders.explode_sound, &player.shoot_sound, &ufo.fly_sound,
+          &ufo.hit_sound}) {
+        Mix_FreeChunk(*field);
+        *field = nullptr;
+    }
+}
+
 class reset_before_each_test : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override { reset_process_state(); }
 };
@@ -61,6 +113,15 @@ class reset_before_each_test : public testing::EmptyTestEventListener {
 
 }  // namespace
 
+fixture_surface::fixture_surface() {
+    fixture_surfaces().push_back(this);
+}
+
+void fixture_surface::reset(SDL_Surface* fresh) {
+    SDL_FreeSurface(held);
+    held = fresh;
+}
+
 void reset_process_state() {
     if (chdir(start_folder.c_str()) != 0) {
         ADD_FAILURE() << "cannot return to " << start_folder;
@@ -68,6 +129,10 @@ void reset_process_state() {
     gamepad.cleanup();
     gamepad = {};
     fake_sdl::reset();
+    for (fixture_surface* kept : fixture_surfaces()) {
+        kept->reset();
+    }
+    release_game_assets();
     close_audio_without_channels();
     // Fonts belong to the library's instance and go with it.
     if (TTF_WasInit() != 0 && player.font != nullptr) {

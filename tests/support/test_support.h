@@ -65,6 +65,21 @@ struct surface_deleter {
 };
 using surface_holder = std::unique_ptr<SDL_Surface, surface_deleter>;
 
+// A fixture's surface kept from one test to the next, which game fields are pointed at.
+// reset_process_state frees it before each test, ahead of the surfaces the fields still hold,
+// so that none is freed twice.
+class fixture_surface {
+public:
+    fixture_surface();
+    fixture_surface(const fixture_surface&) = delete;
+    fixture_surface& operator=(const fixture_surface&) = delete;
+    void reset(SDL_Surface* fresh = nullptr);
+    SDL_Surface* get() const { return held; }
+
+private:
+    SDL_Surface* held = nullptr;
+};
+
 // The game keeps what a field of its objects points at for the whole run, so a test that
 // fills such a field again frees what was there first; fresh may be null.
 void replace(SDL_Surface*& field, SDL_Surface* fresh);

@@ -62,10 +62,10 @@ inline uint32_t screen_rgb(int x, int y) {
 }
 
 // The fixture's own sheet and shot mask. Tests point the formation's fields elsewhere or at
-// nothing, so the fixture frees these through its holders rather than through the fields:
-// each set_up frees those of the one before, the last go when the test process ends.
-inline test_support::surface_holder sheet;
-inline test_support::surface_holder shot_mask;
+// nothing, so the fixture frees these through its holders rather than through the fields,
+// before each test and at each set_up.
+inline test_support::fixture_surface sheet;
+inline test_support::fixture_surface shot_mask;
 
 // Gives the formation a shot mask that the fixture owns from now on.
 inline void set_shot_mask(SDL_Surface* mask) {

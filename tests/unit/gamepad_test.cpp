@@ -440,7 +440,7 @@ TEST(pad_removal, a_pad_that_is_gone_contributes_nothing_and_says_so_once) {
     start_player();
     const std::string folder = enter_scratch_dir();
     const std::string device = folder + "/event0";
-    { std::ofstream(device) << ""; }
+    std::ofstream(device) << "";
     fake_sdl::pad pad = fake_sdl::resting_pad("held pad");
     pad.hats[0] = SDL_HAT_RIGHT;
     pad.buttons[0] = 1;
@@ -470,4 +470,123 @@ TEST(pad_removal, a_pad_that_is_gone_contributes_nothing_and_says_so_once) {
     EXPECT_EQ(player.x, start_x - step);
     fake_sdl::release(SDLK_LEFT);
     gamepad.cleanup();
+}
+
+// ---- reading and opening: the rarer paths ----------------------------------------------------
+
+namespace {
+
+// A pad with `buttons` buttons, of which the listed ones are held, and no stick or hat.
+fake_sdl::pad bare_pad(int buttons, std::vector<int> held) {
+    fake_sdl::pad p{"bare pad", true, {}, {}, std::vector<Uint8>(size_t(buttons), 0)};
+    for (int n : held) {
+        p.buttons[size_t(n)] = 1;
+    }
+    return p;
+}
+
+}  // namespace
+
+// A snapshot's stick and hat fields mean nothing on a pad that has none.
+TEST(pad_reading, a_missing_stick_or_hat_wishes_nothing_whatever_its_field_holds) {
+    pad_mapping::snapshot shot{};
+    shot.has_stick = false;
+    shot.stick_x = -32768;
+    shot.has_hat = false;
+    shot.hat = SDL_HAT_LEFT;
+    pad_mapping::wishes wish = pad_mapping::from_snapshot(shot, layout::raw);
+    EXPECT_FALSE(wish.left);
+    EXPECT_FALSE(wish.right);
+    shot.stick_x = 32767;
+    shot.hat = SDL_HAT_RIGHT;
+    wish = pad_mapping::from_snapshot(shot, layout::raw);
+    EXPECT_FALSE(wish.left);
+    EXPECT_FALSE(wish.right);
+}
+
+// Buttons past the 32nd are never read: a held 33rd must not fire as the first would.
+TEST(pad_reading, a_pad_without_stick_or_hat_reads_only_its_first_32_buttons) {
+    fake_sdl::reset();
+    EXPECT_EQ(start_pads({bare_pad(40, {32})}, layout::raw), "");
+    ASSERT_EQ(fake_sdl::pads_open, 1);
+    gamepad.read();
+    EXPECT_FALSE(gamepad.left);
+    EXPECT_FALSE(gamepad.right);
+    EXPECT_FALSE(gamepad.fire);
+    fake_sdl::pads[0].buttons[0] = 1;
+    gamepad.read();
+    EXPECT_TRUE(gamepad.fire);
+    gamepad.cleanup();
+}
+
+// A wish from the first pad holds whatever a later pad at rest says.
+TEST(pad_reading, the_wishes_of_all_pads_add_up) {
+    fake_sdl::reset();
+    fake_sdl::pad busy = fake_sdl::resting_pad("busy pad");
+    busy.hats[0] = SDL_HAT_LEFT | SDL_HAT_RIGHT;
+    busy.buttons[0] = 1;
+    EXPECT_EQ(start_pads({busy, fake_sdl::resting_pad("idle pad")}, layout::raw), "");
+    ASSERT_EQ(fake_sdl::pads_open, 2);
+    gamepad.read();
+    EXPECT_TRUE(gamepad.left);
+    EXPECT_TRUE(gamepad.right);
+    EXPECT_TRUE(gamepad.fire);
+    gamepad.cleanup();
+}
+
+TEST(pad_opening, no_more_than_eight_pads_are_opened) {
+    fake_sdl::reset();
+    const std::vector<fake_sdl::pad> nine(9, fake_sdl::resting_pad());
+    EXPECT_EQ(start_pads(nine, layout::raw), "");
+    EXPECT_EQ(fake_sdl::pads_open, gamepad::most_pads);
+    gamepad.cleanup();
+    EXPECT_EQ(fake_sdl::pads_open, 0);
+}
+
+// Looking for pads again (as the browser build does every frame) leaves a slot that was
+// tried alone: a pad that would not open is not asked again, nor warned about again.
+TEST(pad_opening, a_slot_already_tried_is_not_tried_again) {
+    fake_sdl::reset();
+    fake_sdl::pad broken = fake_sdl::resting_pad("broken pad");
+    broken.opens = false;
+    EXPECT_NE(start_pads({broken, fake_sdl::resting_pad()}, layout::raw), "");
+    ASSERT_EQ(fake_sdl::pads_open, 1);
+    testing::internal::CaptureStderr();
+    gamepad.open_present();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(fake_sdl::pads_open, 1) << "the open pad is not opened twice";
+    gamepad.cleanup();
+}
+
+// On sdl12-compat the library is asked for the standard layout before it starts, unless the
+// player set the variable; the classic library is left as it is.
+TEST(pad_layout, prepare_library_sets_the_variable_only_on_compat_and_only_if_unset) {
+    const char* const variable = "SDL12COMPAT_USE_GAME_CONTROLLERS";
+    const struct {
+        const char* how;
+        SDL_version linked;
+        const char* before;  // null: unset
+        const char* after;
+        layout kind;
+    } cases[] = {
+        {"compat, unset", {1, 2, 68}, nullptr, "1", layout::controller},
+        {"compat, the player said no", {1, 2, 68}, "0", "0", layout::raw},
+        {"classic, unset", {1, 2, 15}, nullptr, nullptr, layout::raw},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        fake_sdl::reset();
+        fake_sdl::linked_version = &c.linked;
+        if (c.before != nullptr) {
+            setenv(variable, c.before, 1);
+        } else {
+            unsetenv(variable);
+        }
+        gamepad = {};
+        gamepad.prepare_library();
+        EXPECT_STREQ(std::getenv(variable), c.after);
+        EXPECT_EQ(gamepad.kind, c.kind);
+    }
+    unsetenv(variable);
+    fake_sdl::reset();
 }

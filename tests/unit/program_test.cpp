@@ -253,6 +253,10 @@ TEST_F(whole_frames, escape_ends_the_loop_after_finishing_its_frame) {
     EXPECT_EQ(fps.frames, 1) << "exactly one frame ran";
     EXPECT_EQ(fake_sdl::delay_calls, 1) << "and it was paced";
 
+    // The game ends with the font open, and its process with it; here the process goes on,
+    // and once the library has quit the font can no longer be closed.
+    TTF_CloseFont(player.font);
+    player.font = nullptr;
     printed = capture_stdout([] { program_cleanup(); });
     EXPECT_EQ(printed, "DEBUG:  Libraries Cleaned Up, Exiting Program \n");
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);

@@ -157,3 +157,27 @@ INSTANTIATE_TEST_SUITE_P(depths, screen_depth, testing::ValuesIn(depth_cases),
                          });
 
 }  // namespace
+
+// On an 8-bit screen an opaque image goes through a 24-bit bridge; without memory for the
+// bridge the library's own copy still draws it, quietly, rather than nothing at all.
+TEST(screen_depth_bridge, without_memory_for_the_bridge_the_library_draws_directly) {
+    fake_sdl::reset(10000);
+    ASSERT_NE(open_screen(400, 300, 8), nullptr);
+    SDL_FillRect(sdl.screen, nullptr, 0);
+    surface_holder stripes(make_stripes(12, 4));
+    const size_t live_before = fake_sdl::live_surface_count();
+    fake_sdl::surfaces_before_failure = 0;
+    std::string printed = capture_stdout(
+        [&] { surface.draw_partial(stripes.get(), 11, 4, 1, 0, sdl.screen, 10, 20); });
+    fake_sdl::surfaces_before_failure = -1;
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(fake_sdl::live_surface_count(), live_before);
+    // The library's own copy, with its fault: every row of the part in its first colour.
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const uint32_t want = x < 11 ? as_shown(colours[(1 + y) % colour_count]) : 0;
+            ASSERT_EQ(shown(10 + x, 20 + y), want) << "at (" << x << ", " << y << ")";
+        }
+    }
+    close_screen();
+}

@@ -438,6 +438,13 @@ const refusal_case refusals[] = {
     // After a start without any window the library may still answer a screen of its own (seen
     // on sdl12-compat 1.2.68, which then crashed the copy); only the game's window counts.
     {"the game opened no window", [](SDL_Surface*&, SDL_Rect&) { sdl.screen = nullptr; }},
+    // Out of memory for the copy itself, then for each of the two trial surfaces.
+    {"no memory for the copy",
+     [](SDL_Surface*&, SDL_Rect&) { fake_sdl::surfaces_before_failure = 0; }},
+    {"no memory for the part's trial",
+     [](SDL_Surface*&, SDL_Rect&) { fake_sdl::surfaces_before_failure = 1; }},
+    {"no memory for the copy's trial",
+     [](SDL_Surface*&, SDL_Rect&) { fake_sdl::surfaces_before_failure = 2; }},
 };
 
 TEST(surface_draw_copy, is_null_where_the_copy_could_not_draw_exactly) {
@@ -446,6 +453,7 @@ TEST(surface_draw_copy, is_null_where_the_copy_could_not_draw_exactly) {
         SCOPED_TRACE(k.name);
         fake_sdl::reset();
         sdl.screen = screen;
+        const size_t live_before = fake_sdl::live_surface_count();
         SDL_Surface* image = make_screen_rgba(10, 8, 0x00000000);
         ASSERT_NE(image, nullptr);
         for (int x = 2; x < 8; ++x) {
@@ -455,8 +463,10 @@ TEST(surface_draw_copy, is_null_where_the_copy_could_not_draw_exactly) {
         k.spoil(image, part);
         SDL_Surface* copy = surface.draw_copy(image, part.w, part.h, part.x, part.y);
         EXPECT_EQ(copy != nullptr, k.spoil == refusals[0].spoil);
+        fake_sdl::surfaces_before_failure = -1;
         SDL_FreeSurface(copy);
         SDL_FreeSurface(image);
+        EXPECT_EQ(fake_sdl::live_surface_count(), live_before) << "every trial surface is freed";
     }
     sdl.screen = screen;
     fake_sdl::reset();

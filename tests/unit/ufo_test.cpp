@@ -36,8 +36,8 @@ uint32_t next_wait_for(unsigned seed) {
 
 // The fixture images, owned here because tests clear the ship's fields; each start frees
 // those of the one before.
-surface_holder ship_image;
-surface_holder blast_image;
+test_support::fixture_surface ship_image;
+test_support::fixture_surface blast_image;
 
 // A ship waiting since `since` for `wait` ms, with fixture images, on a screen of width w.
 void start_ufo(uint32_t since, uint32_t wait, int w = 400) {

@@ -128,6 +128,7 @@ const choice_case choice_cases[] = {
     {"a_larger_window_from_the_settings", 1920, 1080, 640, 480, 0, nullptr, nullptr, 1},
     {"a_window_beyond_the_share_stays_at_one", 1920, 1080, 1920, 1080, 0, nullptr, nullptr, 1},
     {"unknown_desktop_stays_at_one", 0, 0, 400, 300, 0, nullptr, nullptr, 1},
+    {"unknown_desktop_height_stays_at_one", 3840, 0, 400, 300, 0, nullptr, nullptr, 1},
     {"window_of_desktop_size_stays_at_one", 1920, 1080, 0, 0, 0, nullptr, nullptr, 1},
     {"negative_window_stays_at_one", 1920, 1080, -400, 300, 0, nullptr, nullptr, 1},
     // The player's own whole number wins over the fit, up to what the desktop holds.
@@ -146,6 +147,8 @@ const choice_case choice_cases[] = {
     {"number_past_the_largest_int_lowered", 3840, 2160, 400, 300, 0, "99999999999999999999",
      nullptr, 7},
     {"unknown_desktop_kept_within_16384_pixels", 0, 0, 400, 300, 0, "100", nullptr, 40},
+    {"unknown_desktop_height_kept_within_16384_pixels", 1920, 0, 400, 300, 0, "100", nullptr, 40},
+    {"unknown_desktop_width_kept_within_16384_pixels", 0, 1080, 400, 300, 0, "100", nullptr, 40},
     {"player_factor_for_a_window_larger_than_the_desktop_is_one", 1920, 1080, 2000, 300, 0, "2",
      nullptr, 1},
     {"player_factor_for_a_huge_window_is_one", 1920, 1080, 20000, 300, 0, "2", nullptr, 1},
