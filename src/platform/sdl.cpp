@@ -74,7 +74,13 @@ int start_library(uint32_t flags) {
         return -1;
     }
 #endif
-    return SDL_Init(flags);
+    // sdl12-compat answers a second SDL_Init in one process with success even when the video
+    // it was asked for did not start; without a video driver there is no window to open.
+    if (SDL_Init(flags) < 0 ||
+        ((flags & SDL_INIT_VIDEO) != 0 && SDL_WasInit(SDL_INIT_VIDEO) == 0)) {
+        return -1;
+    }
+    return 0;
 }
 
 }  // namespace
