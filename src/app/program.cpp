@@ -95,12 +95,12 @@ void open_missing_standard_streams() {
 
 void catch_end_signals() {
 #ifndef __EMSCRIPTEN__
-    struct sigaction ending {};
+    struct sigaction ending = {};
     ending.sa_handler = request_end;
     sigemptyset(&ending.sa_mask);
     ending.sa_flags = SA_RESTART;
     for (int number : {SIGHUP, SIGQUIT}) {
-        struct sigaction before {};
+        struct sigaction before = {};
         if (sigaction(number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
             sigaction(number, &ending, nullptr);
         }

@@ -372,6 +372,23 @@ extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height
     return made;
 }
 
+// sdl12-compat converts inside SDL2, never through SDL_CreateRGBSurface above, so the refusal
+// is also made here, where both libraries are asked; the copy it makes is live either way.
+extern "C" SDL_Surface* SDL_DisplayFormatAlpha(SDL_Surface* surface) {
+    if (on_game_thread() && fake_sdl::surfaces_before_failure == 0) {
+        SDL_SetError("Out of memory");
+        return nullptr;
+    }
+    static const auto library =
+        library_function<SDL_Surface* (*)(SDL_Surface*)>("SDL_DisplayFormatAlpha");
+    SDL_Surface* made = library(surface);
+    if (made != nullptr) {
+        std::lock_guard<std::mutex> hold(live_surfaces_lock);
+        live_surfaces.insert(made);
+    }
+    return made;
+}
+
 // The library frees a surface only when its last reference goes.
 extern "C" void SDL_FreeSurface(SDL_Surface* surface) {
     if (surface != nullptr && surface->refcount <= 1) {
