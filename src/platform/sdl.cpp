@@ -47,6 +47,20 @@ void skip_byte_order_mark(std::istream& in) {
     }
 }
 
+// SDL_Init, and whether it brought the video it was asked for. A failed start of the video
+// leaves sdl12-compat half started: until the video is quit, every later SDL_Init answers 0
+// without starting it, so each failure quits it.
+int start_cleanly(uint32_t flags) {
+    const bool video = (flags & SDL_INIT_VIDEO) != 0;
+    if (SDL_Init(flags) == 0 && (!video || SDL_WasInit(SDL_INIT_VIDEO) != 0)) {
+        return 0;
+    }
+    if (video) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    return -1;
+}
+
 // SDL_Init, with the video driver limited to one that shows a window to a person when the
 // player chose none. Left to itself, each library falls back from a display that is named but
 // dead: the classic one to a text-mode driver that draws the game as characters on the
@@ -60,7 +74,7 @@ int start_library(uint32_t flags) {
             // The variable stays set to the last driver tried, so that a later request for a
             // video mode, which would start the video again on its own, tries no other.
             setenv(video_driver_variable, driver, 1);
-            if (SDL_Init(flags) < 0) {
+            if (start_cleanly(flags) < 0) {
                 continue;
             }
             char name[32] = {};
@@ -74,13 +88,7 @@ int start_library(uint32_t flags) {
         return -1;
     }
 #endif
-    // sdl12-compat answers a second SDL_Init in one process with success even when the video
-    // it was asked for did not start; without a video driver there is no window to open.
-    if (SDL_Init(flags) < 0 ||
-        ((flags & SDL_INIT_VIDEO) != 0 && SDL_WasInit(SDL_INIT_VIDEO) == 0)) {
-        return -1;
-    }
-    return 0;
+    return start_cleanly(flags);
 }
 
 }  // namespace
