@@ -171,6 +171,10 @@ SDL_Surface* open_screen(int w, int h, int bpp) {
         SDL_Init(SDL_INIT_VIDEO);
     }
     sdl.screen = SDL_SetVideoMode(w, h, bpp, 0);
+    // sdl12-compat may hand back a screen that still holds an earlier test's pixels.
+    if (sdl.screen != nullptr) {
+        SDL_FillRect(sdl.screen, nullptr, 0);
+    }
     return sdl.screen;
 }
 
