@@ -9,7 +9,7 @@ import path from 'node:path';
 
 import puppeteer from 'puppeteer-core';
 
-const content_types = {
+export const content_types = {
   '.html': 'text/html',
   '.js': 'text/javascript',
   '.css': 'text/css',
@@ -317,6 +317,18 @@ export const keys = {
 
 // Gives the page virtual time until it has loaded and shows its start screen; the bound is the
 // machine's own time, as for the first frame.
+// Polls `expression` on the machine's own clock, for a page whose clock runs freely (a worker
+// keeps a clock of its own); false when it is still not true after `limit_ms`.
+export async function until_true(p, expression, limit_ms) {
+  for (let waited = 0; waited < limit_ms; waited += 100) {
+    if (await p.evaluate(expression).catch(() => false)) {
+      return true;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return false;
+}
+
 export async function until_ready(p, limit_ms = 120000) {
   const started = Date.now();
   while (Date.now() - started < limit_ms) {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, start_play } from './chromium.mjs';
+import { browser, start_play, until_true } from './chromium.mjs';
 import { host } from './hosts.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
@@ -18,15 +18,6 @@ after(async () => {
   await chromium?.close();
 });
 
-async function until_true(p, expression, limit_ms) {
-  for (let waited = 0; waited < limit_ms; waited += 100) {
-    if (await p.evaluate(expression).catch(() => false)) {
-      return true;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  return false;
-}
 
 // What the player sees: the failed state's message if it shows, the start screen's otherwise.
 const seen = `({

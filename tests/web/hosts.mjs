@@ -5,16 +5,7 @@ import { existsSync, readFileSync, statSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
-const content_types = {
-  '.html': 'text/html',
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-  '.ttf': 'font/ttf',
-  '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-};
+import { content_types } from './chromium.mjs';
 
 // The kinds of host a published site meets, by their cache headers.
 export const cache_modes = {

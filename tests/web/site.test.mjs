@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 
-import { browser, serve, start_play, until_ready } from './chromium.mjs';
+import { browser, serve, start_play, until_ready, until_true } from './chromium.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 const build_dir = path.resolve(process.env.WEB_BUILD_DIR);
@@ -76,17 +76,6 @@ test('the download is within its goal, and the loader counts every byte of it', 
   }
 });
 
-// Polls `expression` on the machine's own clock, for a page whose clock runs freely; false
-// when it is still not true after `limit_ms`.
-async function until_true(p, expression, limit_ms) {
-  for (let waited = 0; waited < limit_ms; waited += 100) {
-    if (await p.evaluate(expression).catch(() => false)) {
-      return true;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  return false;
-}
 
 test('after one visit the page plays with the server gone', async () => {
   const server = await serve(web_dir);

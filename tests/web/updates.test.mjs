@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, test } from 'node:test';
 
-import { browser } from './chromium.mjs';
+import { browser, until_true } from './chromium.mjs';
 import { cache_modes, host } from './hosts.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
@@ -43,17 +43,6 @@ function build(label) {
 const one = build('one');
 const two = build('two');
 
-// Polls `expression` on the machine's own clock, for a page whose clock runs freely (a worker
-// keeps a clock of its own); false when it is still not true after `limit_ms`.
-async function until_true(p, expression, limit_ms) {
-  for (let waited = 0; waited < limit_ms; waited += 100) {
-    if (await p.evaluate(expression).catch(() => false)) {
-      return true;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  return false;
-}
 
 const ready = `window.vexlorn_page !== undefined && vexlorn_page.state === 'ready' &&
                window.game_build !== undefined`;
