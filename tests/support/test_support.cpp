@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -122,10 +123,37 @@ void fixture_surface::reset(SDL_Surface* fresh) {
     held = fresh;
 }
 
+// The variables a test may change to stage a display or a driver, as the process started
+// with them (SDL's drivers already set to dummy); each case starts from these again.
+const std::vector<std::pair<std::string, std::optional<std::string>>>& start_environment() {
+    static const auto kept = [] {
+        std::vector<std::pair<std::string, std::optional<std::string>>> values;
+        for (const char* name :
+             {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "TERM"}) {
+            const char* value = std::getenv(name);
+            values.emplace_back(
+                name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
+        return values;
+    }();
+    return kept;
+}
+
+void restore_environment() {
+    for (const auto& [name, value] : start_environment()) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+}
+
 void reset_process_state() {
     if (chdir(start_folder.c_str()) != 0) {
         ADD_FAILURE() << "cannot return to " << start_folder;
     }
+    restore_environment();
     gamepad.cleanup();
     gamepad = {};
     fake_sdl::reset();
