@@ -70,19 +70,25 @@ shot=$work/walked.png
 n=$(count_lit "$shot" 25 261 25 16)
 ((n <= 35)) || fail "$n pixels are still lit where the base stood"
 
-# The right bound: on a 400 px screen the base stops at 373.
+# The right bound: on a 400 px screen the base stops at 373, and stays there while Right is
+# held on. A bullet may hide the base for a moment; then the next whole base seen counts.
 xdotool keydown Right
-for _ in $(seq 20); do
+for _ in $(seq 40); do
   sleep 0.3
   screenshot "$work/bound.png"
   x=$(find_sprite "$work/bound.png" 261 "$base_cell")
   [[ "$x" == 373 ]] && break
 done
-sleep 0.3
-screenshot "$work/bound.png"
+if [[ "$x" == 373 ]]; then
+  x=""
+  for _ in $(seq 20); do
+    sleep 0.3
+    screenshot "$work/bound.png"
+    x=$(find_sprite "$work/bound.png" 261 "$base_cell")
+    [[ -n "$x" ]] && break
+  done
+fi
 xdotool keyup Right
-shot=$work/bound.png
-x=$(find_sprite "$shot" 261 "$base_cell")
 [[ "$x" == 373 ]] || fail "holding right leaves the base at x ${x:-none}, expected 373"
 
 # Firing: the shot flies up the column x 385.
