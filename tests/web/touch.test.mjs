@@ -132,9 +132,11 @@ test('a thumb slid from button to button acts as the button under it, and off th
   };
   await touch(p, 'touchStart', [left]);
   assert.deepEqual(await held_after_frames(['Left']), ['Left']);
+  // Where the base stood under Left: the clock may run on for a while as the thumb slides,
+  // long enough on a busy machine to walk the base to the far side.
+  const start = base_x(await p.canvas());
   await touch(p, 'touchMove', [right]);
   assert.deepEqual(await held_after_frames(['Right']), ['Right']);
-  const start = base_x(await p.canvas());
   const moved = await base_after(p, (x) => x >= start + 30);
   assert.ok(moved >= start + 30, `base from ${start} to ${moved} with the thumb on Right`);
   // Off every button, onto the field: nothing is held, and the game has the key let go.
