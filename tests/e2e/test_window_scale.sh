@@ -137,8 +137,10 @@ n=$(pixel_difference "$work/doubled.png" "$work/redoubled.png")
 # stands at y 25, some march steps right of x 0, in both. What neither the march nor a
 # falling bullet reaches is compared pixel for pixel: the score (nothing is shot) and the
 # spare bases below the ground line; a picture shifted by one pixel differs there in dozens.
+# A busy machine may let the game run on for seconds before it is stopped: the formation is
+# looked for at every place of its first march across, before its first drop.
 for name in halved single; do
-  formation_at "$work/$name.png" 25 9 any || fail "$name: the formation is not at y 25"
+  formation_at "$work/$name.png" 25 17 any || fail "$name: the formation is not at y 25"
 done
 n=$(differing_between "$work/halved.png" "$work/single.png" 300 284 100 16)
 ((n == 0)) || fail "the doubled window's score differs from the 400 x 300 frame in $n pixels"
