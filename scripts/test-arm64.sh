@@ -34,8 +34,9 @@ if [[ -d $amd64_game ]]; then
 fi
 
 start=$SECONDS
-# Each test in a process of its own, as CTest runs them everywhere: the unit tests do not yet
-# all pass many in one process: under qemu some leave state behind for the next.
+# A cross-built tree cannot list its GoogleTest suites (that needs running the executable at
+# configure time), so each test executable runs whole, shuffled and twice over, as the native
+# tree's *_shuffled tests do.
 echo "test-arm64: the unit tests, the asset generator's determinism and the replays"
 (cd "$tree" && ctest -L unit -LE soak -j2 --output-on-failure) || status=1
 echo "test-arm64: unit tests and replays took $((SECONDS - start)) s"

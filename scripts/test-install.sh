@@ -143,7 +143,10 @@ for suite in "${suites[@]}"; do
 
   # shellcheck disable=SC2016 # the format is dpkg-query's, not the shell's
   in_root dpkg-query -W -f '${Package}\n' | sort >"$work/$suite.before"
-  in_root apt-get -q update >"$work/$suite.apt.log" 2>&1 || fail "apt-get update in $suite"
+  in_root apt-get -q update >"$work/$suite.apt.log" 2>&1 || {
+    tail -n 30 "$work/$suite.apt.log"
+    fail "apt-get update in $suite"
+  }
   in_root apt-get install -y -q "/tmp/$(basename "$deb")" >>"$work/$suite.apt.log" 2>&1 || {
     tail -n 30 "$work/$suite.apt.log"
     fail "apt-get install of the package in $suite"
