@@ -23,7 +23,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 case "$mode" in
   build)
-    flags="-O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
+    # Unoptimised: the tree compiles in half the processor time it takes at -O1, which is
+    # most of this label's cost, and the checks find the same faults.
+    flags="-O0 -g -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
     CC=clang CXX=clang++ cmake -S "$src" -B "$tree" \
       -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
