@@ -2,8 +2,8 @@
 // size, the time from the first key to the first frame (median of 7 fresh pages), the main
 // thread's busy share on the start screen and while the game runs, the share of displayed
 // frames that advance the game exactly one step, and the longest frame while the player's shots
-// erode a bunker, in Debian's headless Chromium in real time. The page is the published folder,
-// build-web/site/.
+// erode a bunker, and where the script time of play goes, in Debian's headless Chromium in real
+// time. The page is the published folder, build-web/site/.
 //   node web/measure.mjs [SITE_DIR] [SECONDS]   (defaults: build-web/site, 30)
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -209,6 +209,58 @@ try {
   // Then the game left alone, as a visitor would leave it (it may end meanwhile).
   report('play, no keys', await window_of(seconds * 1000));
   console.log(`title: ${await tab.title()}; caption: ${await tab.evaluate('vexlorn_page.caption')}`);
+  await tab.page.close().catch(() => {});
+
+  // Where the script time of play goes: a fresh game left alone for 10 s under the sampling
+  // profiler, which slows the page a little, so apart from the windows above. Each figure is a
+  // function with all it calls, in milliseconds a second: the screen's clear before each frame
+  // (SDL_FillRect), the blits of the pieces (SDL_UpperBlit), the page's frame count and fit
+  // (Module.onFlip), reading the pads, and the garbage collector.
+  const profiled = await chromium.new_page();
+  await profiled.open_live(server.url);
+  while (!(await profiled.evaluate(ready))) {
+    await pause_ms(50);
+  }
+  await profiled.page.keyboard.press('Enter');
+  while (!(await profiled.evaluate('vexlorn_page.frames > 0'))) {
+    await pause_ms(20);
+  }
+  await pause_ms(1000);
+  await profiled.send('Profiler.enable');
+  await profiled.send('Profiler.setSamplingInterval', { interval: 100 });
+  await profiled.send('Profiler.start');
+  await pause_ms(10000);
+  const { profile } = await profiled.send('Profiler.stop');
+  const nodes = new Map(profile.nodes.map((node) => [node.id, node]));
+  const parents = new Map();
+  for (const node of profile.nodes) {
+    for (const child of node.children ?? []) {
+      parents.set(child, node.id);
+    }
+  }
+  const inclusive = new Map();
+  let script_us = 0;
+  profile.samples.forEach((id, i) => {
+    const us = profile.timeDeltas[i + 1] ?? 0;
+    if (!/^\((idle|program)\)$/.test(nodes.get(id).callFrame.functionName)) {
+      script_us += us;
+    }
+    const names = new Set();
+    for (let at = id; at !== undefined; at = parents.get(at)) {
+      names.add(nodes.get(at).callFrame.functionName);
+    }
+    for (const name of names) {
+      inclusive.set(name, (inclusive.get(name) ?? 0) + us);
+    }
+  });
+  const seconds_profiled = (profile.endTime - profile.startTime) / 1e6;
+  const per_second = (us) => `${(us / 1000 / seconds_profiled).toFixed(1)} ms`;
+  const spent = [['clearing the screen', '_SDL_FillRect'], ['blits', '_SDL_UpperBlit'],
+                 ['frame count and fit', 'onFlip'], ['pads', 'getGamepads'],
+                 ['garbage collection', '(garbage collector)']]
+    .map(([what, name]) => `${what} ${per_second(inclusive.get(name) ?? 0)}`);
+  console.log(`play profiled, over ${seconds_profiled.toFixed(1)} s: script ${per_second(script_us)} a ` +
+              `second, of which ${spent.join(', ')}`);
 } finally {
   await chromium.close();
   await server.close();

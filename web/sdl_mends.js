@@ -148,10 +148,14 @@ mergeInto(LibraryManager.library, {
       }
       return play_web_audio.apply(SDL, arguments);
     };
+    // The page's own canvas is the screen, which SDL 1.2 keeps opaque. A canvas made opaque is
+    // black wherever it is cleared, and the browser paints nothing under it: a transparent one
+    // had the page's black background painted under the game's black, every frame.
     var create_context = Browser.createContext;
     Browser.createContext = function(canvas, useWebGL) {
-      if (!useWebGL && canvas !== Module['canvas']) {
-        canvas.getContext('2d', {willReadFrequently: true});
+      if (!useWebGL) {
+        canvas.getContext('2d', canvas === Module['canvas'] ? {alpha: false} :
+                                                             {willReadFrequently: true});
       }
       return create_context.apply(Browser, arguments);
     };
@@ -206,8 +210,24 @@ vexlorn_wrap('SDL_SetAlpha', ['$vexlorn_amask'], function(surf, flag, alpha) {
 // screen with 0 did nothing and every bullet left a streak. The emulation still fills: the
 // wrapper makes the colour opaque where SDL 1.2 would, clears first where the colour is not, and
 // reads the result back. (Palettized surfaces, filled by palette index, are not used.)
+//
+// Not a behaviour of SDL 1.2 but its cost: the game clears the whole screen to black before each
+// frame, which the emulation did by making a colour's text, reading it back as a style and
+// filling with it, between a save and a restore of the context. On the opaque screen a clear is
+// that black, so it takes one call.
 vexlorn_wrap('SDL_FillRect', ['$vexlorn_amask', '$vexlorn_read_back'], function(surf, rect, color) {
   var surfData = SDL.surfaces[surf];
+  if (surf == SDL.screen && !rect && !surfData.clipRect && (color & 0xffffff) === 0 &&
+      !surfData.locked) {
+    if (surfData.opaque_canvas === undefined) {
+      var attributes = surfData.ctx.getContextAttributes ? surfData.ctx.getContextAttributes() : null;
+      surfData.opaque_canvas = attributes !== null && attributes.alpha === false;
+    }
+    if (surfData.opaque_canvas) {
+      surfData.ctx.clearRect(0, 0, surfData.width, surfData.height);
+      return 0;
+    }
+  }
   if (!vexlorn_amask(surf)) {
     color |= 0xff000000;
   } else if ((color >>> 24) !== 0xff) {

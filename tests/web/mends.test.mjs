@@ -1,7 +1,8 @@
 // mends.test.mjs: what web/sdl_mends.js restores of SDL 1.2 where no play test would notice
 // its loss: the screen is opaque, a converted copy holds its picture in its pixel memory, a
 // fill of a surface without alpha is opaque, and the mixer says how many channels it reserved;
-// and the surfaces read back have contexts made for it.
+// and the surfaces read back have contexts made for it, and the screen's is opaque and cleared
+// once a frame.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -14,18 +15,30 @@ let server;
 let chromium;
 let tab;
 
-// The page keeps its first frame when the game flips it, before any bullet flies.
-const keep_first_frame = `
+// The page keeps its first frame when the game flips it, before any bullet flies, and counts
+// the calls that paint the whole of its canvas.
+const probes = `
   window.addEventListener('vexlorn-first-frame', () => {
     const c = document.getElementById('canvas');
     window.first_frame = c.getContext('2d').getImageData(0, 0, c.width, c.height);
-  });`;
+  });
+  window.whole_canvas = { clearRect: 0, fillRect: 0 };
+  for (const name of ['clearRect', 'fillRect']) {
+    const own = CanvasRenderingContext2D.prototype[name];
+    CanvasRenderingContext2D.prototype[name] = function (x, y, w, h) {
+      const c = this.canvas;
+      if (c.id === 'canvas' && x <= 0 && y <= 0 && x + w >= c.width && y + h >= c.height) {
+        window.whole_canvas[name] += 1;
+      }
+      return own.call(this, x, y, w, h);
+    };
+  }`;
 
 before(async () => {
   server = await serve(web_dir);
   chromium = await browser.launch();
   tab = await chromium.new_page();
-  await tab.open(server.url, keep_first_frame);
+  await tab.open(server.url, probes);
   assert.ok(await start_play(tab),
             `no frame drawn; console:\n${tab.console.join('\n')}\n${tab.errors.join('\n')}`);
 });
@@ -130,4 +143,19 @@ test('every surface the game reads back draws on a context made for reading back
   for (const { source, page, read_back } of contexts) {
     assert.equal(read_back, !page, source);
   }
+});
+
+// Every frame the game clears the whole screen and then draws its pieces. On the opaque canvas
+// that clear is one call that needs no colour; a fill with a colour, or a second clear, would
+// paint the whole field again each frame.
+test('each frame clears the opaque screen once, with no fill of a colour', async () => {
+  const counts = () => tab.evaluate('({ frames: vexlorn_page.frames, ...window.whole_canvas })');
+  const before = await counts();
+  await tab.run_for(500);
+  const after = await counts();
+  const frames = after.frames - before.frames;
+  assert.ok(frames > 0, 'no frame ran');
+  const opaque = await tab.evaluate(`canvas.getContext('2d').getContextAttributes().alpha === false`);
+  assert.deepEqual({ opaque, clears: after.clearRect - before.clearRect, fills: after.fillRect - before.fillRect },
+                   { opaque: true, clears: frames, fills: 0 }, `over ${frames} frames`);
 });

@@ -1,6 +1,6 @@
 // touch.test.mjs: the page on every screen: a phone held either way with its touch buttons,
-// small windows and embeds, large screens, and dense pixels; and the Fullscreen button only
-// where the page may go full screen.
+// small windows and embeds, large screens, and dense pixels; the game-over hint for a touch
+// screen; and the Fullscreen button only where the page may go full screen.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -204,4 +204,32 @@ test('the Fullscreen button shows only where the page may go full screen', async
                               20000, 100));
   assert.equal(await p.evaluate(`document.querySelector('iframe').contentDocument.fullscreenEnabled`), false);
   assert.equal(await p.evaluate(shown(`document.querySelector('iframe').contentDocument`)), false);
+});
+
+// The game-over screen asks for Space, which a touch screen has not got: the page says beside
+// the field that FIRE does it, and FIRE does.
+test('on a touch screen the page says at game over that FIRE plays again, and FIRE does', async () => {
+  const p = await phone(390, 844);
+  await touch(p, 'touchStart', [{ x: 195, y: 300 }]);
+  await touch(p, 'touchEnd', []);
+  assert.ok(await p.first_frame(), 'the tap did not start the game');
+  const hint = `(() => {
+    const e = document.getElementById('touch-again');
+    return e.checkVisibility() ? { text: e.innerText, ...e.getBoundingClientRect().toJSON() } : null;
+  })()`;
+  assert.equal(await p.evaluate(hint), null, 'the hint shows in play');
+  // Left alone, the base is shot three times within a minute or so of play.
+  assert.ok(await p.run_until(`document.getElementById('touch-again').checkVisibility()`, 300000, 1000),
+            'no hint within five minutes of play');
+  const shown = await p.evaluate(hint);
+  const seen = await p.evaluate(layout);
+  assert.equal(shown.text, 'Tap FIRE to play again');
+  assert.ok(!overlaps(shown, seen.canvas) && shown.top >= 0 && shown.bottom <= 844,
+            `the hint at ${JSON.stringify(shown)} is not beside the field`);
+  // The base is drawn again once FIRE has started the next game.
+  assert.equal(base_x(await p.canvas()), -1, 'a base on the game-over screen');
+  await touch(p, 'touchStart', [centre(seen.pads[2])]);
+  await touch(p, 'touchEnd', []);
+  assert.ok(await base_after(p, (x) => x >= 0) >= 0, 'FIRE did not start the next game');
+  assert.equal(await p.evaluate(hint), null, 'the hint stays in the next game');
 });
