@@ -30,7 +30,9 @@ find "$tree" -name '*.gcda' -delete
 report=(gcovr --root "$root" --object-directory "$tree" --filter "$root/src/"
   --exclude-throw-branches --exclude-unreachable-branches)
 "${report[@]}" --branches --output "$tree/coverage.txt"
-"${report[@]}" --print-summary --output /dev/null
+# gcovr replaces its output file with a new one: given /dev/null, run as root, it would put
+# a regular file in place of the device.
+"${report[@]}" --print-summary --output "$tree/coverage-lines.txt"
 # Each file with something unreached, and the lines where it lies.
 echo "lines left unreached (file, lines, covered, percent, where):"
 "${report[@]}" --txt | awk '$1 ~ /^src\// && $4 != "100%" && $4 != "--%"'
