@@ -73,12 +73,15 @@ convert "$GAME_DIR/IMG/VX-Base.png" -crop 25x16+0+0 +repage "$base_cell"
 
 # Holds the pad with $1 until the base stands whole at an x for which test $2 (an arithmetic
 # expression in x) holds, then releases it with $3; leaves that x in x. A bullet may destroy
-# the base on the way, and then it stands still for a second.
+# the base on the way, and then it stands still for a second. The fake pad has one queue for
+# all its readers, and on a busy machine a library still settling its pad (sdl12-compat before
+# the window has focus) may take an event and drop it: the held position is sent again each
+# second, which a reader that already has it sees as no change.
 walk_until() {
   local hold=$1 wanted=$2 release=$3 i
   x=""
-  send "$hold"
   for i in $(seq 60); do
+    ((i % 5 == 1)) && send "$hold"
     sleep 0.2
     screenshot "$work/walk.png"
     x=$(find_sprite "$work/walk.png" 261 "$base_cell")
