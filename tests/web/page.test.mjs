@@ -216,13 +216,31 @@ test('Back after following a link comes back to the paused game, not a fresh sta
     }
     return null;
   };
-  assert.ok(await until(`window.vexlorn_page?.state === 'ready'`), 'no start screen');
-  await p.page.keyboard.press('Enter');
-  assert.ok(await until('vexlorn_page.frames > 10'), 'no game');
-  await p.evaluate('window.same_page = true');
-  await p.page.goto(`${host_site.url}sw.js`, { waitUntil: 'load' });
-  await p.page.goBack({ waitUntil: 'load' });
-  const back = await until(`window.vexlorn_page === undefined ? null :
-    [window.same_page === true, vexlorn_page.state, document.getElementById('pause-text').checkVisibility()]`);
-  assert.deepEqual(back, [true, 'paused', true]);
+  // Chromium says why it did not keep a page. What the page does (an unload listener, say) is a
+  // failure; what the machine does (a busy one may take too long to put the page away, or be
+  // short of memory) earns another try, up to three.
+  const cdp = await p.page.createCDPSession();
+  await cdp.send('Page.enable');
+  let not_kept = [];
+  cdp.on('Page.backForwardCacheNotUsed', (event) => {
+    not_kept = event.notRestoredExplanations;
+  });
+  let back = null;
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    assert.ok(await until(`window.vexlorn_page?.state === 'ready'`), 'no start screen');
+    await p.page.keyboard.press('Enter');
+    assert.ok(await until('vexlorn_page.frames > 10'), 'no game');
+    await p.evaluate('window.same_page = true');
+    not_kept = [];
+    await p.page.goto(`${host_site.url}sw.js`, { waitUntil: 'load' });
+    await p.page.goBack({ waitUntil: 'load' });
+    back = await until(`window.vexlorn_page === undefined ? null :
+      [window.same_page === true, vexlorn_page.state, document.getElementById('pause-text').checkVisibility()]`);
+    const page_made = not_kept.filter((why) => why.type !== 'Circumstantial');
+    assert.deepEqual(page_made, [], 'the page kept itself out of the back/forward cache');
+    if (back?.[0] === true || not_kept.length === 0) {
+      break;
+    }
+  }
+  assert.deepEqual(back, [true, 'paused', true], JSON.stringify(not_kept));
 });
