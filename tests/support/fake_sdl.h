@@ -11,8 +11,9 @@
 //                  SDL_JoystickGetButton, SDL_SetColorKey, SDL_LockSurface, SDL_UnlockSurface,
 //                  SDL_InitSubSystem, SDL_CreateRGBSurface, SDL_DisplayFormatAlpha,
 //                  SDL_FreeSurface, TTF_Init
-//   fake_libc.cpp: rename, open, read, fflush, pwrite, ftruncate, fsync, fchmod, fchown,
-//                  fsetxattr
+//   fake_libc.cpp: rename, open, read, fstat, readlink, access, opendir, fdopen, fclose,
+//                  fflush, pwrite, ftruncate, fsync, fchmod, fchown, fgetxattr, fsetxattr,
+//                  fremovexattr
 // fake_sdl::reset puts all of them back to their starting state.
 #pragma once
 
