@@ -548,17 +548,24 @@ TEST(video_driver_choice, only_a_desktop_driver_that_starts_is_kept) {
         const char* working;
         std::vector<std::string> tried;
         bool started;
+        bool empty_variable;  // set but empty, as by `SDL_VIDEODRIVER= vexlorn`: no choice
     };
     const driver_case cases[] = {
-        {"x11", {"x11"}, true},
-        {"wayland", {"x11", "wayland"}, true},
-        {"", {"x11", "wayland"}, false},
+        {"x11", {"x11"}, true, false},
+        {"wayland", {"x11", "wayland"}, true, false},
+        {"", {"x11", "wayland"}, false, false},
+        {"x11", {"x11"}, true, true},
     };
     for (const driver_case& c : cases) {
-        SCOPED_TRACE(c.working[0] != '\0' ? c.working : "none works");
+        SCOPED_TRACE(testing::Message() << (c.working[0] != '\0' ? c.working : "none works")
+                                        << (c.empty_variable ? ", variable empty" : ""));
         reset_process_state();
         enter_scratch_dir();
-        unsetenv("SDL_VIDEODRIVER");
+        if (c.empty_variable) {
+            setenv("SDL_VIDEODRIVER", "", 1);
+        } else {
+            unsetenv("SDL_VIDEODRIVER");
+        }
         fake_sdl::working_desktop_driver = c.working;
         const std::string printed = capture_stdout([] { sdl.init(SDL_INIT_VIDEO); });
         const char* variable = std::getenv("SDL_VIDEODRIVER");
