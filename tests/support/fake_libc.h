@@ -13,8 +13,9 @@ namespace fake_libc {
 
 // A call that fails on request, as a failing disk, a full one or a file system that keeps
 // less would make it fail: of the calls of the game's thread to the function named `call`
-// (one of those above but fflush), the first `after` go to the library, the next
-// `times` fail with `error` without being made, and the rest go to the library again.
+// (one of those above but fflush), the first `after` go to the library, the next `times` fail
+// with `error` without being made (fclose still closes its stream, as the library does), and
+// the rest go to the library again.
 struct fault {
     const char* call;
     int error;
