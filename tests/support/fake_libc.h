@@ -1,7 +1,8 @@
 // fake_libc.h: seams in the C library, owned by the test.
-// fake_libc.cpp defines rename, open, read, fflush, pwrite, ftruncate, fsync, fchmod, fchown
-// and fsetxattr; linked into a test executable they replace the C library's for every call the
-// game makes, and pass each call on to the library until a test arms them.
+// fake_libc.cpp defines rename, open, read, fstat, readlink, access, opendir, fdopen, fclose,
+// fflush, pwrite, ftruncate, fsync, fchmod, fchown, fgetxattr, fsetxattr and fremovexattr;
+// linked into a test executable they replace the C library's for every call the game makes,
+// and pass each call on to the library until a test arms them.
 // fake_sdl::reset disarms these seams together with the SDL ones.
 #pragma once
 
@@ -10,9 +11,25 @@
 
 namespace fake_libc {
 
-// While not 0, rename() fails with this error number (EXDEV: as across file systems);
-// otherwise the library renames.
-extern int rename_error;
+// A call that fails on request, as a failing disk, a full one or a file system that keeps
+// less would make it fail: of the calls of the game's thread to the function named `call`
+// (one of those above but fflush), the first `after` go to the library, the next `times` fail
+// with `error` without being made (fclose still closes its stream, as the library does), and
+// the rest go to the library again.
+struct fault {
+    const char* call;
+    int error;
+    int after = 0;
+    int times = -1;  // -1: every call after the first `after`
+};
+// Arms a fault; at most four at a time, for different calls.
+void arm(const fault& f);
+// Every call goes to the library again; the other seams stay as they are.
+void disarm();
+
+// While not empty, readlink() reads this as the content of every link, cut to the caller's
+// buffer as the kernel cuts a longer one, and answers the length it copied.
+extern std::string link_content;
 
 // Called with the path just before every open() of the game's thread, e.g. to swap the file
 // for another kind between a check and the open; null: nothing.
@@ -28,12 +45,6 @@ extern int read_interruptions;
 // While not 0, read() of a regular file fails with this error number (EIO: a failing disk);
 // reads of anything else, and every read while it is 0, go to the library.
 extern int read_error;
-
-// While not 0, these fail with the error number given (EPERM: a file system that keeps no
-// owners or modes) without changing anything.
-extern int fchmod_error;
-extern int fchown_error;
-extern int fsetxattr_error;
 
 // The steps of a save as they reach the file system, in order, while record_steps is set:
 // "fflush", "pwrite", "ftruncate", "fsync file", "fsync folder", "rename", "fchown",

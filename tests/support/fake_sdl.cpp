@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -39,6 +40,10 @@ pad resting_pad(const char* name) {
                std::vector<Uint8>(17, 0)};
 }
 bool ignore_colour_keys;
+bool refuse_colour_keys;
+int blits_before_failure = -1;
+const char* working_desktop_driver;
+std::vector<std::string> desktop_drivers_tried;
 Uint32 refused_subsystems;
 bool ttf_init_fails;
 int surfaces_before_failure = -1;
@@ -71,6 +76,10 @@ void reset(uint32_t start) {
     pad_updates = 0;
     pad_queries = 0;
     ignore_colour_keys = false;
+    refuse_colour_keys = false;
+    blits_before_failure = -1;
+    working_desktop_driver = nullptr;
+    desktop_drivers_tried.clear();
     refused_subsystems = 0;
     ttf_init_fails = false;
     surfaces_before_failure = -1;
@@ -313,7 +322,24 @@ extern "C" int SDL_SetColorKey(SDL_Surface* surface, Uint32 flag, Uint32 key) {
     using set_colour_key_fn = int (*)(SDL_Surface*, Uint32, Uint32);
     static const set_colour_key_fn library =
         reinterpret_cast<set_colour_key_fn>(dlsym(RTLD_NEXT, "SDL_SetColorKey"));
+    if (fake_sdl::refuse_colour_keys) {
+        SDL_SetError("Colour key refused");
+        return -1;
+    }
     return fake_sdl::ignore_colour_keys ? 0 : library(surface, flag, key);
+}
+
+extern "C" int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* from, SDL_Surface* dst, SDL_Rect* to) {
+    if (on_game_thread() && fake_sdl::blits_before_failure >= 0) {
+        if (fake_sdl::blits_before_failure == 0) {
+            SDL_SetError("Blit combination not supported");
+            return -1;
+        }
+        --fake_sdl::blits_before_failure;
+    }
+    using blit_fn = int (*)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*);
+    static const blit_fn library = reinterpret_cast<blit_fn>(dlsym(RTLD_NEXT, "SDL_UpperBlit"));
+    return library(src, from, dst, to);
 }
 
 extern "C" int SDL_LockSurface(SDL_Surface* surface) {
@@ -333,6 +359,35 @@ extern "C" void SDL_UnlockSurface(SDL_Surface* surface) {
         fake_sdl::unlocked.push_back(surface);
     }
     library(surface);
+}
+
+extern "C" int SDL_Init(Uint32 flags) {
+    static const auto library = library_function<int (*)(Uint32)>("SDL_Init");
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool desktop =
+        asked != nullptr && (std::strcmp(asked, "x11") == 0 || std::strcmp(asked, "wayland") == 0);
+    if (fake_sdl::working_desktop_driver == nullptr || (flags & SDL_INIT_VIDEO) == 0 || !desktop) {
+        return library(flags);
+    }
+    const std::string driver = asked;
+    fake_sdl::desktop_drivers_tried.push_back(driver);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const int result = library(flags);
+    setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+    return result;
+}
+
+extern "C" char* SDL_VideoDriverName(char* name, int length) {
+    static const auto library = library_function<char* (*)(char*, int)>("SDL_VideoDriverName");
+    char* answer = library(name, length);
+    if (answer == nullptr || fake_sdl::working_desktop_driver == nullptr ||
+        fake_sdl::desktop_drivers_tried.empty()) {
+        return answer;
+    }
+    const std::string& asked = fake_sdl::desktop_drivers_tried.back();
+    const char* shown = asked == fake_sdl::working_desktop_driver ? asked.c_str() : "offscreen";
+    std::snprintf(name, size_t(length), "%s", shown);
+    return name;
 }
 
 extern "C" int SDL_InitSubSystem(Uint32 flags) {

@@ -8,17 +8,20 @@
 //                  SDL_JoystickOpen, SDL_JoystickClose, SDL_JoystickEventState,
 //                  SDL_JoystickUpdate, SDL_JoystickNumAxes, SDL_JoystickNumHats,
 //                  SDL_JoystickNumButtons, SDL_JoystickGetAxis, SDL_JoystickGetHat,
-//                  SDL_JoystickGetButton, SDL_SetColorKey, SDL_LockSurface, SDL_UnlockSurface,
-//                  SDL_InitSubSystem, SDL_CreateRGBSurface, SDL_DisplayFormatAlpha,
-//                  SDL_FreeSurface, TTF_Init
-//   fake_libc.cpp: rename, open, read, fflush, pwrite, ftruncate, fsync, fchmod, fchown,
-//                  fsetxattr
+//                  SDL_JoystickGetButton, SDL_SetColorKey, SDL_UpperBlit, SDL_LockSurface,
+//                  SDL_UnlockSurface,
+//                  SDL_Init, SDL_InitSubSystem, SDL_VideoDriverName, SDL_CreateRGBSurface,
+//                  SDL_DisplayFormatAlpha, SDL_FreeSurface, TTF_Init
+//   fake_libc.cpp: rename, open, read, fstat, readlink, access, opendir, fdopen, fclose,
+//                  fflush, pwrite, ftruncate, fsync, fchmod, fchown, fgetxattr, fsetxattr,
+//                  fremovexattr
 // fake_sdl::reset puts all of them back to their starting state.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace fake_sdl {
@@ -72,6 +75,11 @@ extern int pad_queries;  // every other joystick call, listing and opening inclu
 // While set, SDL_SetColorKey succeeds and does nothing, as in a library that has no colour
 // keys (a browser's SDL emulation); otherwise the library sets the key.
 extern bool ignore_colour_keys;
+// While set, SDL_SetColorKey refuses every key, as a library may refuse one for a surface.
+extern bool refuse_colour_keys;
+// SDL_UpperBlit, called from the game's thread, refuses every copy once blits_before_failure
+// more have been made (-1: never), as a library refuses a copy it has no blitter for.
+extern int blits_before_failure;
 
 // Every surface passed to SDL_LockSurface and SDL_UnlockSurface, in order, by any caller;
 // the library still locks and unlocks them.
@@ -83,6 +91,13 @@ extern std::vector<SDL_Surface*> unlocked;
 // SDL_DisplayFormatAlpha, called from the game's thread, gives null for every surface asked for
 // once surfaces_before_failure more have been made (-1: never); each failure sets SDL's error text
 // as the library would.
+// While not null, SDL_Init asked for the video with SDL_VIDEODRIVER set to a desktop driver
+// (x11 or wayland) starts the dummy driver in its place, and records the driver asked for in
+// desktop_drivers_tried. While that video runs, SDL_VideoDriverName names the driver asked for
+// when it is working_desktop_driver, and "offscreen" otherwise, as sdl12-compat names the
+// window no one sees that it falls back to; "" makes every desktop driver fall back.
+extern const char* working_desktop_driver;
+extern std::vector<std::string> desktop_drivers_tried;
 extern Uint32 refused_subsystems;
 extern bool ttf_init_fails;
 extern int surfaces_before_failure;

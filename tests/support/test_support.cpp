@@ -26,6 +26,11 @@
 #include "platform/sdl.h"
 #include "platform/surface.h"
 
+#ifdef VEXLORN_COVERAGE
+// The coverage build's runtime writes its counts with this; other builds have none.
+extern "C" void __gcov_dump();
+#endif
+
 namespace test_support {
 
 namespace {
@@ -190,6 +195,13 @@ void reset_process_state() {
     }
     sdl.modes_tail = nullptr;
     fleet_bullet.reset();
+}
+
+void end_child(int status) {
+#ifdef VEXLORN_COVERAGE
+    __gcov_dump();
+#endif
+    _exit(status);
 }
 
 SDL_Surface* open_screen(int w, int h, int bpp) {

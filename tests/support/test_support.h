@@ -20,6 +20,10 @@ namespace test_support {
 // it touches.
 void reset_process_state();
 
+// Ends a forked child at once, as _exit does, after writing what the coverage build counted
+// in it; a child that ended without would leave out every line it ran.
+[[noreturn]] void end_child(int status);
+
 // Starts SDL's video on the dummy driver and sets sdl.screen to a w x h software surface.
 SDL_Surface* open_screen(int w = 400, int h = 300, int bpp = 32);
 void close_screen();

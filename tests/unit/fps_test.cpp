@@ -310,6 +310,12 @@ TEST(fps_update, shows_the_statistics_in_the_caption_or_on_standard_output) {
         EXPECT_EQ(capture_stdout([] { fps_update(); }), c.printed);
         EXPECT_EQ(caption(), c.caption);
     }
+    // Before a window is open the statistics go to the caption, as for a window.
+    sdl.screen = nullptr;
+    SDL_WM_SetCaption("Vexlorn", nullptr);
+    fps_data = cases[0].data;
+    EXPECT_EQ(capture_stdout([] { fps_update(); }), "");
+    EXPECT_EQ(caption(), cases[0].caption);
     sdl.screen = windowed;
     SDL_FreeSurface(full);
 }

@@ -320,7 +320,7 @@ TEST(standard_streams, closed_ones_are_opened_on_dev_null) {
                     all_null && fstat(fd, &info) == 0 &&
                     (fd != closed && closed >= 0 ? true : info.st_rdev == null_device.st_rdev);
             }
-            _exit(all_null ? 0 : 1);
+            test_support::end_child(all_null ? 0 : 1);
         }
         int status = -1;
         ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -181,3 +181,42 @@ TEST(screen_depth_bridge, without_memory_for_the_bridge_the_library_draws_direct
     }
     close_screen();
 }
+
+// A copy through the bridge that the library refuses, either half, is reported as the direct
+// copy's refusal would be and draws nothing; a part wholly outside the image draws nothing,
+// quietly, as the library's own copy would. The bridge is freed in every case.
+TEST(screen_depth_bridge, a_refused_or_empty_copy_draws_nothing) {
+    struct bridge_case {
+        const char* name;
+        int blits_before_failure;
+        int src_x;
+        const char* printed;
+    };
+    const bridge_case cases[] = {
+        {"into the bridge refused", 0, 1,
+         "ERROR: Surface.DrawPartial -> Unable to blit surface \n"},
+        {"out of the bridge refused", 1, 1,
+         "ERROR: Surface.DrawPartial -> Unable to blit surface \n"},
+        {"part outside the image", -1, 40, ""},
+    };
+    fake_sdl::reset(10000);
+    ASSERT_NE(open_screen(400, 300, 8), nullptr);
+    surface_holder stripes(make_stripes(12, 4));
+    for (const bridge_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_FillRect(sdl.screen, nullptr, 0);
+        const size_t live_before = fake_sdl::live_surface_count();
+        fake_sdl::blits_before_failure = c.blits_before_failure;
+        std::string printed = capture_stdout(
+            [&] { surface.draw_partial(stripes.get(), 11, 4, c.src_x, 0, sdl.screen, 10, 20); });
+        fake_sdl::blits_before_failure = -1;
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_EQ(fake_sdl::live_surface_count(), live_before);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 12; ++x) {
+                ASSERT_EQ(shown(10 + x, 20 + y), 0u) << "at (" << x << ", " << y << ")";
+            }
+        }
+    }
+    close_screen();
+}

@@ -59,3 +59,15 @@ TEST(settings_read, a_file_swapped_for_a_fifo_after_its_check_is_not_read) {
     ASSERT_EQ(lstat(name, &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the swap took place";
 }
+
+// The values stand at the start; a larger file is read no further than its first MiB, so
+// that no settings file can take all the memory.
+TEST(settings_read, only_the_first_mebibyte_is_read) {
+    test_support::enter_scratch_dir();
+    const std::string mebibyte(1 << 20, '\n');
+    write_file(values + mebibyte);
+    const std::optional<std::string> start = settings_file::read_start(name);
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(start->size(), size_t(1 << 20));
+    EXPECT_EQ(*start, (values + mebibyte).substr(0, 1 << 20));
+}

@@ -1,4 +1,5 @@
 // settings_test.cpp: reading and writing the four values of Video_Settings.cfg.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -232,18 +233,6 @@ TEST(settings_writing, a_disk_full_at_any_byte_leaves_the_old_file_as_it_was) {
     }
 }
 
-TEST(settings_writing, a_failed_rename_leaves_the_old_file_and_no_temporary_one) {
-    enter_scratch_dir();
-    put_file("Video_Settings.cfg", "640\n480\n16\n0\n");
-    set_current({1024, 768, 32, true});
-    fake_libc::rename_error = EXDEV;  // as across file systems
-    std::string printed = capture_stdout([] { sdl.write_config(); });
-    fake_libc::reset();
-    EXPECT_EQ(printed, write_error_line);
-    EXPECT_EQ(file_text("Video_Settings.cfg"), "640\n480\n16\n0\n");
-    EXPECT_EQ(names_in("."), std::set<std::string>({"Video_Settings.cfg"}));
-}
-
 TEST(settings_writing, keeps_the_permissions_of_the_file_it_replaces) {
     enter_scratch_dir();
     put_file("Video_Settings.cfg", "640\n480\n16\n0\n");
@@ -341,6 +330,35 @@ TEST(settings_writing, a_loop_of_links_is_not_written) {
     std::string printed = capture_stdout([] { sdl.write_config(); });
     EXPECT_EQ(printed, write_error_line);
     EXPECT_EQ(names_in("."), std::set<std::string>({"Video_Settings.cfg", "other"}));
+}
+
+// A link that cannot be read (or reads longer than any path) is not followed, and not
+// replaced with a file either.
+TEST(settings_writing, a_link_that_cannot_be_read_is_not_written) {
+    for (bool unreadable : {true, false}) {
+        SCOPED_TRACE(unreadable ? "unreadable" : "longer than a path");
+        enter_scratch_dir();
+        ASSERT_EQ(mkdir("dotfiles", 0755), 0);
+        put_file("dotfiles/vexlorn.cfg", "640\n480\n16\n0\n");
+        ASSERT_EQ(symlink("dotfiles/vexlorn.cfg", "Video_Settings.cfg"), 0);
+        set_current({1024, 768, 32, true});
+        std::string printed = capture_stdout([&] {
+            if (unreadable) {
+                fake_libc::arm({"readlink", EIO});
+            } else {
+                fake_libc::link_content = std::string(PATH_MAX, 'a');
+            }
+            sdl.write_config();
+            fake_libc::reset();
+        });
+        EXPECT_EQ(printed, write_error_line);
+        struct stat info;
+        ASSERT_EQ(lstat("Video_Settings.cfg", &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+        EXPECT_EQ(file_text("dotfiles/vexlorn.cfg"), "640\n480\n16\n0\n");
+        EXPECT_EQ(names_in("."), std::set<std::string>({"Video_Settings.cfg", "dotfiles"}));
+        EXPECT_EQ(names_in("dotfiles"), std::set<std::string>({"vexlorn.cfg"}));
+    }
 }
 
 // ---- what the in-place write kept ----------------------------------------------------------
@@ -656,16 +674,23 @@ TEST(settings_cut_short, a_temporary_file_of_a_running_process_or_another_name_i
     enter_scratch_dir();
     put_file("Video_Settings.cfg", "640\n480\n16\n0\n");
     // Process 1 always runs; the other names are not this game's temporary files.
-    const std::set<std::string> kept = {".Video_Settings.cfg.1.0", ".Video_Settings.cfg.x.0",
-                                        ".Video_Settings.cfg.999999999.", "Video_Settings.cfg.9.0",
-                                        ".other.cfg.999999999.0"};
+    const std::set<std::string> kept = {
+        ".Video_Settings.cfg.1.0",          ".Video_Settings.cfg.x.0",
+        ".Video_Settings.cfg.999999999.",   "Video_Settings.cfg.9.0",
+        ".other.cfg.999999999.0",           ".Video_Settings.cfg.999999999x0",
+        ".Video_Settings.cfg.-999999999.0", ".Video_Settings.cfg.999999999.0x",
+        ".Video_Settings.cfg.999999999.0-"};
     for (const std::string& name : kept) {
         put_file(name.c_str(), "1\n");
     }
+    // Named as a killed save's file, but only a regular file is one.
+    const std::string link_name = ".Video_Settings.cfg.999999999.1";
+    ASSERT_EQ(symlink("Video_Settings.cfg", link_name.c_str()), 0);
     set_current({400, 300, 32, false});
     sdl.write_config();
     std::set<std::string> expected = kept;
     expected.insert("Video_Settings.cfg");
+    expected.insert(link_name);
     EXPECT_EQ(names_in("."), expected);
 }
 
@@ -684,23 +709,69 @@ TEST(settings_cut_short, the_folder_reaches_the_disk_after_the_rename) {
 
 struct lost_case {
     const char* name;
-    int* seam;
+    std::vector<fake_libc::fault> faults;
     bool (*prepare)();  // null: nothing to prepare
     const char* line;
+    bool (*kept)();  // what the new file kept all the same; null: nothing to check
 };
 
 std::ostream& operator<<(std::ostream& out, const lost_case& c) {
     return out << c.name;
 }
 
+bool group_of_another_user() {
+    return stat_of("Video_Settings.cfg").st_gid == 4343;
+}
+
+// The error named is the first one met.
 const lost_case lost_cases[] = {
-    {"mode", &fake_libc::fchmod_error, nullptr,
-     "vexlorn: Video_Settings.cfg is saved, but without its old mode (Operation not permitted)\n"},
-    {"owner", &fake_libc::fchown_error, nullptr,
+    {"mode",
+     {{"fchmod", EPERM}},
+     nullptr,
+     "vexlorn: Video_Settings.cfg is saved, but without its old mode (Operation not permitted)\n",
+     nullptr},
+    {"owner",
+     {{"fchown", EPERM}},
+     nullptr,
      "vexlorn: Video_Settings.cfg is saved, but without its old owner (Operation not "
-     "permitted)\n"},
-    {"acl", &fake_libc::fsetxattr_error, an_acl,
-     "vexlorn: Video_Settings.cfg is saved, but without its old ACL (Operation not permitted)\n"},
+     "permitted)\n",
+     nullptr},
+    // A player may give a new file the group of the old one but not its owner.
+    {"owner_but_not_the_group",
+     {{"fchown", EPERM, 0, 1}},
+     another_owner,
+     "vexlorn: Video_Settings.cfg is saved, but without its old owner (Operation not "
+     "permitted)\n",
+     group_of_another_user},
+    {"owner_and_mode",
+     {{"fchown", EPERM}, {"fchmod", EROFS}},
+     nullptr,
+     "vexlorn: Video_Settings.cfg is saved, but without its old owner, mode (Operation not "
+     "permitted)\n",
+     nullptr},
+    {"acl",
+     {{"fsetxattr", EPERM}},
+     an_acl,
+     "vexlorn: Video_Settings.cfg is saved, but without its old ACL (Operation not permitted)\n",
+     nullptr},
+    {"acl_unreadable",
+     {{"fgetxattr", EIO}},
+     nullptr,
+     "vexlorn: Video_Settings.cfg is saved, but without its old ACL (Input/output error)\n",
+     nullptr},
+    // The ACL grew between the question for its size and its read.
+    {"acl_changed_while_read",
+     {{"fgetxattr", ERANGE, 1}},
+     an_acl,
+     "vexlorn: Video_Settings.cfg is saved, but without its old ACL (Numerical result out of "
+     "range)\n",
+     nullptr},
+    // The new file keeps the entries the folder gave it, which the old one never had.
+    {"acl_of_the_folder_kept",
+     {{"fremovexattr", EPERM}},
+     a_folder_default_acl,
+     "vexlorn: Video_Settings.cfg is saved, but without its old ACL (Operation not permitted)\n",
+     nullptr},
 };
 
 class settings_lost : public testing::TestWithParam<lost_case> {};
@@ -712,21 +783,185 @@ TEST_P(settings_lost, what_cannot_be_kept_does_not_stop_the_save_and_one_line_sa
     enter_scratch_dir();
     put_file("Video_Settings.cfg", old_text);
     if (c.prepare != nullptr && !c.prepare()) {
-        GTEST_SKIP() << "this file system cannot hold the case: " << std::strerror(errno);
+        GTEST_SKIP() << "this file system or user cannot hold the case: " << std::strerror(errno);
     }
     set_current({1024, 768, 32, true});
-    *c.seam = EPERM;
     testing::internal::CaptureStderr();
-    const std::string printed = capture_stdout([] { sdl.write_config(); });
+    const std::string printed = capture_stdout([&] {
+        for (const fake_libc::fault& f : c.faults) {
+            fake_libc::arm(f);
+        }
+        sdl.write_config();
+        fake_libc::disarm();
+    });
     const std::string said = testing::internal::GetCapturedStderr();
-    fake_libc::reset();
     EXPECT_EQ(printed, "");
     EXPECT_EQ(said, c.line);
     EXPECT_EQ(file_text("Video_Settings.cfg"), new_text);
     EXPECT_EQ(names_in("."), names_after(1));
+    if (c.kept != nullptr) {
+        EXPECT_TRUE(c.kept());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, settings_lost, testing::ValuesIn(lost_cases),
                          [](const testing::TestParamInfo<lost_case>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- a call that fails ---------------------------------------------------------------------
+
+struct fault_case {
+    const char* name;
+    int names;  // 2: a second name, made as a hard link, so that the file is written in place
+    std::vector<fake_libc::fault> faults;
+    bool saved;
+    // What the file holds after the save: the old text when the save stopped before a byte
+    // of it changed, the new one when the save got past its one write.
+    const char* left;
+};
+
+std::ostream& operator<<(std::ostream& out, const fault_case& c) {
+    return out << c.name;
+}
+
+const fault_case fault_cases[] = {
+    {"old_file_read_interrupted_by_signals", 1, {{"read", EINTR, 0, 2}}, true, new_text},
+    // The old values are the player's until the old file is known to be one they may replace.
+    {"old_file_not_checked_once_open", 1, {{"fstat", EIO}}, false, old_text},
+    {"old_file_not_checked_after_its_read", 1, {{"fstat", EIO, 1}}, false, old_text},
+    {"read_only_file_system", 1, {{"access", EROFS}}, false, old_text},
+    // The new file is written whole beside the old one before it takes its name.
+    {"no_new_file_may_be_made", 1, {{"open", EACCES, 1}}, false, old_text},
+    {"no_stream_for_the_new_file", 1, {{"fdopen", ENOMEM}}, false, old_text},
+    {"new_file_not_cut", 1, {{"ftruncate", EIO}}, false, old_text},
+    {"new_file_not_on_the_disk", 1, {{"fsync", EIO}}, false, old_text},
+    {"new_file_not_closed", 1, {{"fclose", EIO}}, false, old_text},
+    {"rename_refused_as_across_file_systems", 1, {{"rename", EXDEV}}, false, old_text},
+    // Once renamed the new file stands; what follows cannot undo the save.
+    {"folder_not_listed", 1, {{"opendir", EACCES}}, true, new_text},
+    {"folder_not_opened_for_its_sync", 1, {{"open", EACCES, 2}}, true, new_text},
+    // A file system without ACLs has none to copy and none to remove, and loses nothing.
+    {"no_acls_on_the_file_system",
+     1,
+     {{"fgetxattr", ENOTSUP}, {"fremovexattr", ENOTSUP}},
+     true,
+     new_text},
+    // Written in place: nothing changes until the one write.
+    {"in_place_not_opened", 2, {{"open", EACCES, 1}}, false, old_text},
+    {"in_place_not_checked_once_open", 2, {{"fstat", EIO, 2}}, false, old_text},
+    {"in_place_write_fails", 2, {{"pwrite", EIO}}, false, old_text},
+    // After it the new values stand, though the save cannot tell that they reached the disk.
+    {"in_place_not_cut", 2, {{"ftruncate", EIO}}, false, new_text},
+    {"in_place_not_on_the_disk", 2, {{"fsync", EIO}}, false, new_text},
+};
+
+// The file's text, less the zero bytes after `expected` that the room reserved for a write in
+// place may leave when the write then fails; any other byte stays.
+std::string left_in(const char* name, const char* expected) {
+    const std::string text = file_text(name);
+    const size_t length = std::strlen(expected);
+    const bool only_reserved_room =
+        text.size() > length && text.find_first_not_of('\0', length) == std::string::npos;
+    return only_reserved_room ? text.substr(0, length) : text;
+}
+
+class settings_fault : public testing::TestWithParam<fault_case> {};
+
+TEST_P(settings_fault, a_failed_call_leaves_the_old_values_or_the_new_ones_and_no_litter) {
+    const fault_case& c = GetParam();
+    enter_scratch_dir();
+    prepare_old_file(c.names, 0644);
+    const ino_t inode = stat_of("Video_Settings.cfg").st_ino;
+    testing::internal::CaptureStderr();
+    const std::string printed = capture_stdout([&] {
+        for (const fake_libc::fault& f : c.faults) {
+            fake_libc::arm(f);
+        }
+        sdl.write_config();
+        fake_libc::disarm();
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(printed, c.saved ? "" : write_error_line);
+    EXPECT_EQ(left_in("Video_Settings.cfg", c.left), c.left);
+    if (c.names == 2) {
+        EXPECT_EQ(left_in("second_name", c.left), c.left);
+        EXPECT_EQ(stat_of("Video_Settings.cfg").st_nlink, 2u);
+    }
+    if (!c.saved) {
+        EXPECT_EQ(stat_of("Video_Settings.cfg").st_ino, inode) << "the old file keeps its name";
+    }
+    EXPECT_EQ(names_in("."), names_after(c.names)) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, settings_fault, testing::ValuesIn(fault_cases),
+                         [](const testing::TestParamInfo<fault_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The file is swapped between its checks and the open that writes it in place: for a FIFO
+// that a reader holds open, which the opened file's check refuses, or for a folder, which
+// cannot be opened for writing.
+TEST(settings_fault_swap, a_file_swapped_after_its_check_is_not_written) {
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+        enter_scratch_dir();
+        prepare_old_file(2, 0644);
+        static bool swap_for_a_fifo;
+        static int opens;
+        static int reader;
+        swap_for_a_fifo = fifo;
+        opens = 0;
+        reader = -1;
+        fake_libc::before_open = [](const char* path) {
+            // The first open reads the old file; the second writes it in place.
+            if (std::string(path) == "Video_Settings.cfg" && ++opens == 2) {
+                unlink(path);
+                if (swap_for_a_fifo) {
+                    mkfifo(path, 0644);
+                    reader = open(path, O_RDONLY | O_NONBLOCK);
+                } else {
+                    mkdir(path, 0755);
+                }
+            }
+        };
+        const std::string printed = capture_stdout([] { sdl.write_config(); });
+        fake_libc::before_open = nullptr;
+        char got[64];
+        const ssize_t read_back = reader >= 0 ? read(reader, got, sizeof got) : -1;
+        if (reader >= 0) {
+            close(reader);
+        }
+        EXPECT_EQ(opens, fifo ? 3 : 2) << "the reader's open is the third";
+        EXPECT_EQ(printed, write_error_line);
+        EXPECT_EQ(file_text("second_name"), old_text) << "the other name keeps the old values";
+        struct stat info;
+        ASSERT_EQ(lstat("Video_Settings.cfg", &info), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode)) << "nothing replaced it";
+        if (fifo) {
+            EXPECT_EQ(read_back, 0) << "nothing was written into the FIFO";
+        }
+    }
+}
+
+// Every temporary name beside the file is taken, each by a file this process made: the save
+// tries them all, and gives up after the last one without touching any.
+TEST(settings_fault_names, a_save_takes_the_first_free_temporary_name_and_gives_up_after_all) {
+    for (int taken : {99, 100}) {
+        SCOPED_TRACE(testing::Message() << taken << " names taken");
+        enter_scratch_dir();
+        prepare_old_file(1, 0644);
+        std::set<std::string> names = names_after(1);
+        for (int n = 0; n < taken; ++n) {
+            const std::string name =
+                ".Video_Settings.cfg." + std::to_string(getpid()) + "." + std::to_string(n);
+            put_file(name.c_str(), "taken\n");
+            names.insert(name);
+        }
+        const std::string printed = capture_stdout([] { sdl.write_config(); });
+        const bool saved = taken < 100;
+        EXPECT_EQ(printed, saved ? "" : write_error_line);
+        EXPECT_EQ(file_text("Video_Settings.cfg"), saved ? new_text : old_text);
+        EXPECT_EQ(names_in("."), names) << "every taken name is kept, and nothing is left";
+    }
+}

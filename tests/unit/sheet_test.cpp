@@ -445,6 +445,14 @@ const refusal_case refusals[] = {
      [](SDL_Surface*&, SDL_Rect&) { fake_sdl::surfaces_before_failure = 1; }},
     {"no memory for the copy's trial",
      [](SDL_Surface*&, SDL_Rect&) { fake_sdl::surfaces_before_failure = 2; }},
+    // The library refuses the copy itself, the key, then each of the two trial copies.
+    {"the part's copy refused",
+     [](SDL_Surface*&, SDL_Rect&) { fake_sdl::blits_before_failure = 0; }},
+    {"the key refused", [](SDL_Surface*&, SDL_Rect&) { fake_sdl::refuse_colour_keys = true; }},
+    {"the part's trial refused",
+     [](SDL_Surface*&, SDL_Rect&) { fake_sdl::blits_before_failure = 1; }},
+    {"the copy's trial refused",
+     [](SDL_Surface*&, SDL_Rect&) { fake_sdl::blits_before_failure = 2; }},
 };
 
 TEST(surface_draw_copy, is_null_where_the_copy_could_not_draw_exactly) {
@@ -464,6 +472,8 @@ TEST(surface_draw_copy, is_null_where_the_copy_could_not_draw_exactly) {
         SDL_Surface* copy = surface.draw_copy(image, part.w, part.h, part.x, part.y);
         EXPECT_EQ(copy != nullptr, k.spoil == refusals[0].spoil);
         fake_sdl::surfaces_before_failure = -1;
+        fake_sdl::blits_before_failure = -1;
+        fake_sdl::refuse_colour_keys = false;
         SDL_FreeSurface(copy);
         SDL_FreeSurface(image);
         EXPECT_EQ(fake_sdl::live_surface_count(), live_before) << "every trial surface is freed";

@@ -81,3 +81,24 @@ TEST(broken_pipe, is_ignored_so_that_a_closed_output_never_ends_the_game) {
     EXPECT_EQ(capture_stdout([] { event_update(); }), "");
     EXPECT_FALSE(sdl.quit);
 }
+
+// Started under nohup, the game keeps the hang-up ignored as it was asked, and still takes
+// the other signals.
+TEST(hang_up_ignored_before_the_start, stays_ignored) {
+    struct sigaction hang_up_before;
+    struct sigaction quit_before;
+    ASSERT_EQ(sigaction(SIGHUP, nullptr, &hang_up_before), 0);
+    ASSERT_EQ(sigaction(SIGQUIT, nullptr, &quit_before), 0);
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGQUIT, SIG_DFL);
+    catch_end_signals();
+    struct sigaction hang_up;
+    struct sigaction quit;
+    ASSERT_EQ(sigaction(SIGHUP, nullptr, &hang_up), 0);
+    ASSERT_EQ(sigaction(SIGQUIT, nullptr, &quit), 0);
+    sigaction(SIGHUP, &hang_up_before, nullptr);
+    sigaction(SIGQUIT, &quit_before, nullptr);
+    EXPECT_EQ(hang_up.sa_handler, SIG_IGN);
+    EXPECT_NE(quit.sa_handler, SIG_DFL);
+    EXPECT_NE(quit.sa_handler, SIG_IGN);
+}

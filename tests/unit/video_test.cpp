@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -538,6 +539,51 @@ TEST(resolution_add, a_label_never_outgrows_its_sixteen_characters) {
     EXPECT_EQ(std::string("-2147483647 x -2147483647").rfind(label, 0), 0u)
         << "the label is the start of the text: " << label;
     EXPECT_EQ(sdl.modes_head->w, -2147483647);
+}
+
+// With no driver chosen the game takes the first desktop driver that really starts: a library
+// that falls back to a window no one sees (sdl12-compat's offscreen one) has not started it.
+TEST(video_driver_choice, only_a_desktop_driver_that_starts_is_kept) {
+    struct driver_case {
+        const char* working;
+        std::vector<std::string> tried;
+        bool started;
+        bool empty_variable;  // set but empty, as by `SDL_VIDEODRIVER= vexlorn`: no choice
+    };
+    const driver_case cases[] = {
+        {"x11", {"x11"}, true, false},
+        {"wayland", {"x11", "wayland"}, true, false},
+        {"", {"x11", "wayland"}, false, false},
+        {"x11", {"x11"}, true, true},
+    };
+    for (const driver_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.working[0] != '\0' ? c.working : "none works")
+                                        << (c.empty_variable ? ", variable empty" : ""));
+        reset_process_state();
+        enter_scratch_dir();
+        if (c.empty_variable) {
+            setenv("SDL_VIDEODRIVER", "", 1);
+        } else {
+            unsetenv("SDL_VIDEODRIVER");
+        }
+        fake_sdl::working_desktop_driver = c.working;
+        const std::string printed = capture_stdout([] { sdl.init(SDL_INIT_VIDEO); });
+        const char* variable = std::getenv("SDL_VIDEODRIVER");
+        EXPECT_EQ(printed.find(no_init_line) == std::string::npos, c.started) << printed;
+        if (c.started) {
+            EXPECT_EQ(fake_sdl::desktop_drivers_tried, c.tried);
+            EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+            EXPECT_EQ(variable, nullptr) << "the variable is left as the player had it";
+        } else {
+            // The window asked for later starts the video again on its own, with the last
+            // driver tried and no other.
+            ASSERT_GE(fake_sdl::desktop_drivers_tried.size(), c.tried.size());
+            EXPECT_TRUE(std::equal(c.tried.begin(), c.tried.end(),
+                                   fake_sdl::desktop_drivers_tried.begin()));
+            EXPECT_STREQ(variable, "wayland");
+        }
+    }
+    reset_process_state();
 }
 
 }  // namespace

@@ -131,6 +131,7 @@ const choice_case choice_cases[] = {
     {"unknown_desktop_height_stays_at_one", 3840, 0, 400, 300, 0, nullptr, nullptr, 1},
     {"window_of_desktop_size_stays_at_one", 1920, 1080, 0, 0, 0, nullptr, nullptr, 1},
     {"negative_window_stays_at_one", 1920, 1080, -400, 300, 0, nullptr, nullptr, 1},
+    {"window_of_no_height_stays_at_one", 1920, 1080, 400, 0, 0, nullptr, nullptr, 1},
     // The player's own whole number wins over the fit, up to what the desktop holds.
     {"player_asks_one", 1920, 1080, 400, 300, 0, "1", nullptr, 1},
     {"player_asks_three_beyond_the_share", 1920, 1080, 400, 300, 0, "3", nullptr, 3},
