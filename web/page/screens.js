@@ -95,7 +95,7 @@
 
   page.on_flip = function() {
     page.frames += 1;
-    page.fit();
+    page.check_ratio();
     if (page.frames === 1) {
       page.first_frame_ms = performance.now();
       window.dispatchEvent(new Event('vexlorn-first-frame'));
