@@ -44,14 +44,35 @@
   }
   page.fit = fit;
 
-  // The pixel ratio alone can change with no resize: a browser tells so only to a media query
-  // on the old ratio, and Chromium's device emulation not even there. One number a frame is
-  // checked instead, without any of the window's sizes.
+  // The pixel ratio alone can change with no resize (a window moved to a denser screen). A
+  // browser tells a media query on the old ratio; Chromium's device emulation tells nothing,
+  // so the frame hook also looks once a second. Reading it every frame cost as much as the
+  // whole layout check did.
   page.check_ratio = function() {
     if ((window.devicePixelRatio || 1) !== fitted_ratio) {
       fit();
     }
   };
+  function watch_ratio() {
+    if (!window.matchMedia) {
+      return;
+    }
+    var query = window.matchMedia('(resolution: ' + fitted_ratio + 'dppx)');
+    var changed = function() {
+      if (query.removeEventListener) {
+        query.removeEventListener('change', changed);
+      } else {
+        query.removeListener(changed);
+      }
+      fit();
+      watch_ratio();
+    };
+    if (query.addEventListener) {
+      query.addEventListener('change', changed);
+    } else {
+      query.addListener(changed);
+    }
+  }
   // The window's size: its resize comes with the browser's next rendering, before that frame
   // is drawn. A phone's rotation may tell before the new size is known, so the frame after
   // it looks again, as it does after full screen is entered or left.
@@ -77,6 +98,7 @@
     }).observe(canvas, {attributes: true, attributeFilter: ['width', 'height', 'style']});
   }
   fit();
+  watch_ratio();
 
   // Each button holds its key down for as long as a finger (or the mouse) is on it, as the
   // keyboard's own key would: the game reads the held keys each frame.
