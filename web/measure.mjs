@@ -214,7 +214,7 @@ try {
   // Where the script time of play goes: a fresh game left alone for 10 s under the sampling
   // profiler, which slows the page a little, so apart from the windows above. Each figure is a
   // function with all it calls, in milliseconds a second: the screen's clear before each frame
-  // (SDL_FillRect), the blits of the pieces (SDL_UpperBlit), the page's frame count and fit
+  // (SDL_FillRect), the blits of the pieces (SDL_UpperBlit), the page's frame hook
   // (Module.onFlip), reading the pads, and the garbage collector.
   const profiled = await chromium.new_page();
   await profiled.open_live(server.url);
@@ -256,7 +256,7 @@ try {
   const seconds_profiled = (profile.endTime - profile.startTime) / 1e6;
   const per_second = (us) => `${(us / 1000 / seconds_profiled).toFixed(1)} ms`;
   const spent = [['clearing the screen', '_SDL_FillRect'], ['blits', '_SDL_UpperBlit'],
-                 ['frame count and fit', 'onFlip'], ['pads', 'getGamepads'],
+                 ["the page's frame hook", 'onFlip'], ['pads', 'getGamepads'],
                  ['garbage collection', '(garbage collector)']]
     .map(([what, name]) => `${what} ${per_second(inclusive.get(name) ?? 0)}`);
   console.log(`play profiled, over ${seconds_profiled.toFixed(1)} s: script ${per_second(script_us)} a ` +

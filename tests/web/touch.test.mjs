@@ -149,10 +149,39 @@ test('a thumb slid from button to button acts as the button under it, and off th
   assert.deepEqual(await p.evaluate('window.let_go'), ['ArrowRight']);
 });
 
+// Counts, from before the page's own scripts run, each read of the window's size and of its
+// pixel ratio, and each run of the page's layout.
+const count_layouts = `
+  window.reads = { innerWidth: 0, innerHeight: 0, devicePixelRatio: 0 };
+  for (const name of Object.keys(window.reads)) {
+    const own = Object.getOwnPropertyDescriptor(window, name);
+    Object.defineProperty(window, name, { configurable: true, enumerable: true,
+      get() { window.reads[name] += 1; return own.get.call(window); } });
+  }
+  window.layouts = 0;
+  {
+    let counted;
+    Object.defineProperty(window, 'vexlorn_layout', { configurable: true,
+      get() { return counted; },
+      set(own) { counted = function() { window.layouts += 1; return own.apply(this, arguments); }; } });
+  }`;
+
 test('the whole field is in view at every size, centred and crisp: whole scales from 1x up, a fraction below', async () => {
   const p = await site.chromium.new_page();
-  await p.open(site.server.url);
+  await p.open(site.server.url, count_layouts);
   assert.ok(await start_play(p));
+  // Laid out when something moves it, and never per frame: a second of play with the window
+  // left alone neither lays the page out nor reads the window's size, and reads its pixel
+  // ratio once.
+  const counts = `[vexlorn_page.frames, window.layouts, reads.innerWidth + reads.innerHeight,
+                   reads.devicePixelRatio]`;
+  await p.run_for(100);
+  const before = await p.evaluate(counts);
+  await p.run_for(1000);
+  const [frames, layouts, size_reads, ratio_reads] = (await p.evaluate(counts)).map((n, i) => n - before[i]);
+  assert.ok(frames >= 30, `${frames} frames in a second`);
+  assert.ok(layouts === 0 && size_reads === 0 && ratio_reads <= 2,
+            `in ${frames} frames: ${layouts} layouts, ${size_reads} reads of the size, ${ratio_reads} of the ratio`);
   // Exactly 1x, 3x, bound by the height, a phone held either way, fractions below 1x.
   const sizes = [[400, 300], [1300, 950], [1700, 850], [390, 844], [844, 390], [320, 240],
                  [1920, 1080], [200, 150]];
@@ -167,8 +196,12 @@ test('the whole field is in view at every size, centred and crisp: whole scales 
   for (const [width, height] of sizes) {
     for (const ratio of [1, 2, 3]) {
       const name = `${width} x ${height} at ${ratio}x`;
+      // Each change, once: a size at the browser's next rendering, a pixel ratio alone (which
+      // Chromium's emulation changes without any event) within a second of play.
+      const layouts = await p.evaluate('window.layouts');
       await p.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: ratio, mobile: false });
-      await p.run_for(50);
+      await p.run_until(`window.layouts > ${layouts}`, 1500, 50);
+      assert.equal(await p.evaluate('window.layouts') - layouts, 1, `${name}: layouts`);
       const c = await p.evaluate(shown);
       const fit = Math.min(width / 400, height / 300);
       const scale = fit >= 1 ? Math.floor(fit) : fit;

@@ -95,7 +95,9 @@
 
   page.on_flip = function() {
     page.frames += 1;
-    page.fit();
+    if (page.frames % 60 === 0) {
+      page.check_ratio();
+    }
     if (page.frames === 1) {
       page.first_frame_ms = performance.now();
       window.dispatchEvent(new Event('vexlorn-first-frame'));

@@ -9,18 +9,22 @@
   var again_hint = document.getElementById('touch-again');
   var ids = {left: 'pad-left', right: 'pad-right', fire: 'pad-fire'};
 
-  // Fitted at every frame too: the window's size is known at once, while its resize event
-  // waits for the browser's next rendering. Only a change is written; the emulation's setting
-  // of the video mode takes the canvas's size away, which counts as one.
+  // Laid out again only when something that moves it happens, never per frame: reading the
+  // window's size each frame was most of the page's own script in play. Only a change is
+  // written.
   var fitted = '';
-  page.fit = function() {
+  var fitted_field = '';
+  var fitted_ratio = 0;
+  function fit() {
     var view = {width: window.innerWidth, height: window.innerHeight,
                 ratio: window.devicePixelRatio || 1};
-    var key = view.width + 'x' + view.height + '@' + view.ratio;
+    var key = [view.width, view.height, view.ratio, canvas.width, canvas.height, page.touch].join();
     if (key === fitted && canvas.style.width) {
       return;
     }
     fitted = key;
+    fitted_field = canvas.width + 'x' + canvas.height;
+    fitted_ratio = view.ratio;
     var placed = vexlorn_layout(view, {width: canvas.width, height: canvas.height}, page.touch);
     var box = placed.canvas;
     canvas.style.left = box.left + 'px';
@@ -37,10 +41,64 @@
         button.height = place.size + 'px';
       });
     }
+  }
+  page.fit = fit;
+
+  // The pixel ratio alone can change with no resize (a window moved to a denser screen). A
+  // browser tells a media query on the old ratio; Chromium's device emulation tells nothing,
+  // so the frame hook also looks once a second. Reading it every frame cost as much as the
+  // whole layout check did.
+  page.check_ratio = function() {
+    if ((window.devicePixelRatio || 1) !== fitted_ratio) {
+      fit();
+    }
   };
-  window.addEventListener('resize', page.fit);
-  window.addEventListener('load', page.fit);
-  page.fit();
+  function watch_ratio() {
+    if (!window.matchMedia) {
+      return;
+    }
+    var query = window.matchMedia('(resolution: ' + fitted_ratio + 'dppx)');
+    var changed = function() {
+      if (query.removeEventListener) {
+        query.removeEventListener('change', changed);
+      } else {
+        query.removeListener(changed);
+      }
+      fit();
+      watch_ratio();
+    };
+    if (query.addEventListener) {
+      query.addEventListener('change', changed);
+    } else {
+      query.addListener(changed);
+    }
+  }
+  // The window's size: its resize comes with the browser's next rendering, before that frame
+  // is drawn. A phone's rotation may tell before the new size is known, so the frame after
+  // it looks again, as it does after full screen is entered or left.
+  function fit_now_and_next_frame() {
+    fit();
+    requestAnimationFrame(fit);
+  }
+  window.addEventListener('resize', fit);
+  window.addEventListener('orientationchange', fit_now_and_next_frame);
+  document.addEventListener('fullscreenchange', fit_now_and_next_frame);
+  document.addEventListener('webkitfullscreenchange', fit_now_and_next_frame);
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', fit);
+  }
+  window.addEventListener('load', fit);
+  // The game's size: the emulation's setting of the video mode sets the canvas's size and
+  // takes its style's size away. Told at once, before the browser draws the canvas again.
+  if (window.MutationObserver) {
+    new MutationObserver(function() {
+      if (!canvas.style.width || fitted_field !== canvas.width + 'x' + canvas.height) {
+        fit();
+      }
+    }).observe(canvas, {attributes: true, attributeFilter: ['width', 'height', 'style']});
+  }
+  fit();
+  watch_ratio();
 
   // Each button holds its key down for as long as a finger (or the mouse) is on it, as the
   // keyboard's own key would: the game reads the held keys each frame.
@@ -95,6 +153,7 @@
 
   page.show_pads = function() {
     pads.hidden = !page.touch;
+    fit();
   };
 
   page.hide_pads = function() {
