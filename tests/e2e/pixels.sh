@@ -65,7 +65,9 @@ formation_image() {
 
 # Succeeds when the strip of screenshot $1 from y $2 down shows the full formation standing
 # 0 to $3 march steps right of x 0, each step 8 px and a change of animation frame, having
-# started in frame $4 ("any" when either frame may have been the first).
+# started in frame $4 ("any" when either frame may have been the first). A busy machine may
+# let the invaders drop their first bullets before the picture is taken: up to four bullets
+# (2 x 5 px each) may differ, while a formation one step off differs in hundreds of pixels.
 formation_at() {
   local image=$1 top=$2 steps=$3 first=$4 n frame
   convert "$image" -crop "400x125+0+$top" +repage "$work/strip.png"
@@ -73,7 +75,7 @@ formation_at() {
     for frame in 0 1; do
       [[ "$first" == any || $(((first + n) % 2)) == "$frame" ]] || continue
       formation_image "$frame" $((8 * n)) "$work/formation.png"
-      (($(pixel_difference "$work/strip.png" "$work/formation.png") == 0)) && return 0
+      (($(pixel_difference "$work/strip.png" "$work/formation.png") <= 40)) && return 0
     done
   done
   return 1
