@@ -707,6 +707,17 @@ TEST(settings_cut_short, the_folder_reaches_the_disk_after_the_rename) {
     EXPECT_NE(std::find(renamed, steps.end(), "fsync folder"), steps.end());
 }
 
+// Saves with the given calls failing, and gives what the save printed.
+std::string save_with_faults(const std::vector<fake_libc::fault>& faults) {
+    return capture_stdout([&] {
+        for (const fake_libc::fault& f : faults) {
+            fake_libc::arm(f);
+        }
+        sdl.write_config();
+        fake_libc::disarm();
+    });
+}
+
 struct lost_case {
     const char* name;
     std::vector<fake_libc::fault> faults;
@@ -787,13 +798,7 @@ TEST_P(settings_lost, what_cannot_be_kept_does_not_stop_the_save_and_one_line_sa
     }
     set_current({1024, 768, 32, true});
     testing::internal::CaptureStderr();
-    const std::string printed = capture_stdout([&] {
-        for (const fake_libc::fault& f : c.faults) {
-            fake_libc::arm(f);
-        }
-        sdl.write_config();
-        fake_libc::disarm();
-    });
+    const std::string printed = save_with_faults(c.faults);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(printed, "");
     EXPECT_EQ(said, c.line);
@@ -874,13 +879,7 @@ TEST_P(settings_fault, a_failed_call_leaves_the_old_values_or_the_new_ones_and_n
     prepare_old_file(c.names, 0644);
     const ino_t inode = stat_of("Video_Settings.cfg").st_ino;
     testing::internal::CaptureStderr();
-    const std::string printed = capture_stdout([&] {
-        for (const fake_libc::fault& f : c.faults) {
-            fake_libc::arm(f);
-        }
-        sdl.write_config();
-        fake_libc::disarm();
-    });
+    const std::string printed = save_with_faults(c.faults);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(printed, c.saved ? "" : write_error_line);
     EXPECT_EQ(left_in("Video_Settings.cfg", c.left), c.left);
