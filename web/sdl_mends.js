@@ -110,7 +110,8 @@ mergeInto(LibraryManager.library, {
   },
 
   // Mends made at start-up, on the emulation's objects rather than its C functions.
-  $vexlorn_runtime_mends__deps: ['$SDL', '$Browser', '$vexlorn_complete_format'],
+  $vexlorn_runtime_mends__deps: ['$SDL', '$Browser', '$vexlorn_complete_format',
+                                 '$vexlorn_count_changes', '$vexlorn_make_bitmap'],
   $vexlorn_runtime_mends__postset: 'vexlorn_runtime_mends();',
   $vexlorn_runtime_mends: function() {
     // Every surface, the screen, loaded images, converted copies and rendered text alike, is
@@ -123,10 +124,6 @@ mergeInto(LibraryManager.library, {
       }
       return surf;
     };
-    // Not a behaviour of SDL 1.2 but its cost: the canvas of every surface other than the page's
-    // own is read back with getImageData (each lock, each mend's read-back), which a browser does
-    // far faster from a context made for it. The attributes of a canvas's first getContext hold,
-    // so asking first is enough; a canvas that already has its context keeps it.
     // The page makes the AudioContext while it loads, suspended, and resumes it inside the
     // player's gesture: made in the game's start-up instead, after the key, it held the first
     // frame back by the hundreds of milliseconds the browser takes to find the output device.
@@ -151,14 +148,87 @@ mergeInto(LibraryManager.library, {
     // The page's own canvas is the screen, which SDL 1.2 keeps opaque. A canvas made opaque is
     // black wherever it is cleared, and the browser paints nothing under it: a transparent one
     // had the page's black background painted under the game's black, every frame.
+    //
+    // Not a behaviour of SDL 1.2 but its cost: the canvas of every surface other than the page's
+    // own is read back with getImageData (each lock, each mend's read-back), which a browser does
+    // far faster from a context made for it. The attributes of a canvas's first getContext hold,
+    // so asking first is enough; a canvas that already has its context keeps it.
     var create_context = Browser.createContext;
     Browser.createContext = function(canvas, useWebGL) {
       if (!useWebGL) {
-        canvas.getContext('2d', canvas === Module['canvas'] ? {alpha: false} :
-                                                             {willReadFrequently: true});
+        if (canvas === Module['canvas']) {
+          canvas.getContext('2d', {alpha: false});
+        } else {
+          vexlorn_count_changes(canvas.getContext('2d', {willReadFrequently: true}));
+        }
       }
       return create_context.apply(Browser, arguments);
     };
+    // Not a behaviour of SDL 1.2 but its cost: the browser takes a fresh snapshot of a canvas for
+    // each blit from it, some 65 a frame, though the game's sheets seldom change. A surface
+    // whose canvas has stayed the same since its last blit gets a bitmap of it, and its blits
+    // draw from the bitmap for as long as the canvas does not change.
+    var blit_surface = SDL.blitSurface;
+    SDL.blitSurface = function(src, srcrect, dst, dstrect, scale) {
+      var data = SDL.surfaces[src];
+      var context = data && data.ctx;
+      if (!context || context.vexlorn_changes === undefined ||
+          typeof createImageBitmap != 'function') {
+        return blit_surface.call(SDL, src, srcrect, dst, dstrect, scale);
+      }
+      var bitmap = data.vexlorn_bitmap;
+      if (bitmap && bitmap.changes === context.vexlorn_changes) {
+        var canvas = data.canvas;
+        data.canvas = bitmap.image;
+        try {
+          return blit_surface.call(SDL, src, srcrect, dst, dstrect, scale);
+        } finally {
+          data.canvas = canvas;
+        }
+      }
+      if (data.vexlorn_seen_changes === context.vexlorn_changes &&
+          data.vexlorn_asked_changes !== context.vexlorn_changes) {
+        vexlorn_make_bitmap(data, context);
+      }
+      data.vexlorn_seen_changes = context.vexlorn_changes;
+      return blit_surface.call(SDL, src, srcrect, dst, dstrect, scale);
+    };
+  },
+
+  // Counts every call that can change a canvas's pixels. A canvas whose size is set anew is
+  // cleared without one, but only a new surface does that, and a new surface has no bitmap.
+  $vexlorn_count_changes: function(context) {
+    if (!context || context.vexlorn_changes !== undefined) {
+      return;
+    }
+    context.vexlorn_changes = 0;
+    ['clearRect', 'drawImage', 'fill', 'fillRect', 'fillText', 'putImageData', 'stroke',
+     'strokeRect', 'strokeText'].forEach(function(name) {
+      var own = context[name];
+      context[name] = function() {
+        context.vexlorn_changes++;
+        return own.apply(context, arguments);
+      };
+    });
+  },
+
+  // A bitmap of the surface's canvas as it is now, kept only if the canvas has not changed by the
+  // time the browser has made it.
+  $vexlorn_make_bitmap: function(data, context) {
+    var changes = context.vexlorn_changes;
+    data.vexlorn_asked_changes = changes;
+    createImageBitmap(data.canvas).then(function(image) {
+      if (data.ctx !== context || context.vexlorn_changes !== changes) {
+        image.close();
+        return;
+      }
+      if (data.vexlorn_bitmap) {
+        data.vexlorn_bitmap.image.close();
+      }
+      data.vexlorn_bitmap = {image: image, changes: changes};
+    }, function() {
+      // Without a bitmap the blits draw from the canvas, as before.
+    });
   },
 });
 

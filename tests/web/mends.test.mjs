@@ -1,13 +1,14 @@
 // mends.test.mjs: what web/sdl_mends.js restores of SDL 1.2 where no play test would notice
 // its loss: the screen is opaque, a converted copy holds its picture in its pixel memory, a
 // fill of a surface without alpha is opaque, and the mixer says how many channels it reserved;
-// and the surfaces read back have contexts made for it, and the screen's is opaque and cleared
-// once a frame.
+// and the surfaces read back have contexts made for it, the screen's is opaque and cleared
+// once a frame, and blits from unchanged sheets draw from bitmaps of them.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { browser, serve, start_play } from './chromium.mjs';
+import { bunker_h, bunker_y } from './field.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 
@@ -22,6 +23,14 @@ const probes = `
     const c = document.getElementById('canvas');
     window.first_frame = c.getContext('2d').getImageData(0, 0, c.width, c.height);
   });
+  window.screen_blits = { bitmap: 0, canvas: 0 };
+  const draw_image = CanvasRenderingContext2D.prototype.drawImage;
+  CanvasRenderingContext2D.prototype.drawImage = function (source, ...rest) {
+    if (this.canvas.id === 'canvas') {
+      window.screen_blits[source instanceof ImageBitmap ? 'bitmap' : 'canvas'] += 1;
+    }
+    return draw_image.call(this, source, ...rest);
+  };
   window.whole_canvas = { clearRect: 0, fillRect: 0 };
   for (const name of ['clearRect', 'fillRect']) {
     const own = CanvasRenderingContext2D.prototype[name];
@@ -158,4 +167,45 @@ test('each frame clears the opaque screen once, with no fill of a colour', async
   const opaque = await tab.evaluate(`canvas.getContext('2d').getContextAttributes().alpha === false`);
   assert.deepEqual({ opaque, clears: after.clearRect - before.clearRect, fills: after.fillRect - before.fillRect },
                    { opaque: true, clears: frames, fills: 0 }, `over ${frames} frames`);
+});
+
+// The formation, the base and the bunkers are blitted from sheets that seldom change. Once a
+// sheet has stayed the same, its blits draw from a bitmap of it; once it changes, the screen
+// shows the change at the next frame, never the bitmap of before.
+test('blits draw from bitmaps of unchanged sheets, and a changed sheet shows at once', async () => {
+  const blits = () => tab.evaluate('({ ...window.screen_blits })');
+  const before = await blits();
+  await tab.run_for(500);
+  const after = await blits();
+  const from_bitmaps = after.bitmap - before.bitmap;
+  const from_canvases = after.canvas - before.canvas;
+  assert.ok(from_bitmaps > 4 * from_canvases,
+            `blits from bitmaps ${from_bitmaps}, from canvases ${from_canvases}`);
+
+  // Every bunker's sheet turned magenta where it is solid, through its own context, as any
+  // drawing on it goes.
+  const magenta_in_bunkers = () => tab.evaluate(`(() => {
+    const d = canvas.getContext('2d').getImageData(0, ${bunker_y}, 400, ${bunker_h}).data;
+    let found = 0;
+    for (let i = 0; i < d.length; i += 4) found += d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 255 ? 1 : 0;
+    return found;
+  })()`);
+  assert.equal(await magenta_in_bunkers(), 0);
+  const recoloured = await tab.evaluate(`(() => {
+    let sheets = 0;
+    for (const key in SDL.surfaces) {
+      const s = SDL.surfaces[key];
+      if (!s || s.source !== 'copy:load:/IMG/Shield.png') continue;
+      s.ctx.save();
+      s.ctx.globalCompositeOperation = 'source-atop';
+      s.ctx.fillStyle = 'rgb(255,0,255)';
+      s.ctx.fillRect(0, 0, s.width, s.height);
+      s.ctx.restore();
+      sheets += s.vexlorn_bitmap ? 1 : 0;
+    }
+    return sheets;
+  })()`);
+  assert.ok(recoloured > 0, 'no bunker was blitted from a bitmap before its change');
+  await tab.run_for(50);
+  assert.ok(await magenta_in_bunkers() > 200, 'the bunkers were drawn as they were before the change');
 });
