@@ -74,7 +74,9 @@ test('on a phone three thumb-sized buttons lie beside the field, and they play a
     await touch(p, 'touchStart', [{ x: width / 2, y: height / 2 }]);
     await touch(p, 'touchEnd', []);
     assert.ok(await p.first_frame(), `${name}: the tap did not start the game`);
-    assert.equal(await p.evaluate('SDL.audioContext.state'), 'running', name);
+    // The sound is resumed in the tap; the browser tells that it runs a moment later.
+    assert.ok(await p.run_until(`SDL.audioContext.state === 'running'`, 500, 50),
+              `${name}: the tap did not open the sound`);
     await p.run_for(300);
 
     const seen = await p.evaluate(layout);

@@ -150,7 +150,8 @@
     // The sounds go to Web Audio as bytes; decoding them again as <audio> elements while
     // loading would only slow the start.
     noAudioDecoding: true,
-    setStatus: function() {},
+    // No setStatus: given one, the runtime starts the game from a timer after the player's key
+    // instead of in it, and the first frame came a browser frame later.
     preRun: [function() {
       addRunDependency('vexlorn-start');
       page.loaded = true;
