@@ -1,7 +1,7 @@
 // field.mjs: where the play field's pieces stand at 400 x 300, and the canvas reads the browser
 // tests share.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
+import { after, afterEach, before } from 'node:test';
 
 import { browser, pixel, serve, start_play } from './chromium.mjs';
 
@@ -56,6 +56,16 @@ export function served(dir, ...launch_args) {
   before(async () => {
     site.server = await serve(dir);
     site.chromium = await browser.launch(...launch_args);
+  });
+  // A test's tabs end with it. A tab left open on its stopped virtual clock keeps what it had
+  // begun: a save of the settings holds its IndexedDB transaction open, and the next tab's
+  // reading of the stored settings waited for it until Chromium gave up on it, a minute later.
+  afterEach(async () => {
+    for (const tab of (await site.chromium?.puppeteer.pages()) ?? []) {
+      if (tab.url() !== 'about:blank') {
+        await tab.close().catch(() => {});
+      }
+    }
   });
   after(async () => {
     await site.chromium?.close();
