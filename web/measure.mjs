@@ -3,9 +3,10 @@
 // thread's busy share on the start screen and while the game runs, the share of displayed
 // frames that advance the game exactly one step, and the longest frame while the player's shots
 // erode a bunker, and where the script time of play goes, in Debian's headless Chromium in real
-// time. The page is the published folder, build-web/site/.
+// time; beside them, what the browser alone spends on a canvas that changes every frame. The page
+// is the published folder, build-web/site/.
 //   node web/measure.mjs [SITE_DIR] [SECONDS]   (defaults: build-web/site, 30)
-import { readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 
@@ -99,8 +100,74 @@ const time_callbacks = `
 const ready = `window.vexlorn_page !== undefined && vexlorn_page.state === 'ready'`;
 const pause_ms = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The time the renderers' main threads have run, in nanoseconds by process, where Linux tells it.
+// A renderer's main thread bears its process's number. DevTools' task time is not this: in
+// headless Chromium a frame's commit waits, counted as busy, while the compositor draws it.
+const running_ns = (root) => {
+  const times = new Map();
+  if (!existsSync('/proc/self/schedstat')) {
+    return times;
+  }
+  const parent = (pid) => {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  };
+  const under_root = (pid) => {
+    for (let at = pid; at > 1; at = parent(at)) {
+      if (at === root) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const name of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      const pid = Number(name);
+      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer') && under_root(pid)) {
+        times.set(pid, Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ')[0]));
+      }
+    } catch {
+      // A process that ended meanwhile ran nothing of the window.
+    }
+  }
+  return times;
+};
+// The share of a core the busiest renderer's main thread ran from `before` to `after`: the one
+// page that plays (the others are idle or closed); null where the system does not tell.
+const running_share = (before, after, seconds) => {
+  const shares = [...after].filter(([pid]) => before.has(pid))
+    .map(([pid, ns]) => (ns - before.get(pid)) / 1e9 / seconds);
+  return shares.length ? Math.max(...shares) : null;
+};
+const percent = (share, digits = 1) => (share === null ? 'unknown' : `${(share * 100).toFixed(digits)}%`);
+
+// The main thread of `tab` over `ms` of real time: DevTools' busy and script shares of the wall
+// time, and the share of a core it ran. `during` runs at the start, while the time counts.
+const main_thread = async (tab, ms, during = async () => {}) => {
+  const metrics = async () => {
+    const { metrics: list } = await tab.send('Performance.getMetrics');
+    return Object.fromEntries(list.map((m) => [m.name, m.value]));
+  };
+  const start = await metrics();
+  const ran_before = running_ns(browser_pid);
+  await during();
+  await pause_ms(ms);
+  const end = await metrics();
+  const ran_after = running_ns(browser_pid);
+  const wall = end.Timestamp - start.Timestamp;
+  return {
+    wall,
+    busy: (end.TaskDuration - start.TaskDuration) / wall,
+    script: (end.ScriptDuration - start.ScriptDuration) / wall,
+    running: running_share(ran_before, ran_after, wall),
+  };
+};
+const shares = (m, digits = 1) => `main thread busy ${percent(m.busy, digits)} (script ` +
+                                  `${percent(m.script, digits)}), running ${percent(m.running, digits)}`;
+
 const server = await serve(dir);
 const chromium = await browser.launch();
+const browser_pid = chromium.puppeteer.process().pid;
 try {
   // The first key to the first frame, each on a fresh page.
   const starts = [];
@@ -131,39 +198,18 @@ try {
   while (!(await tab.evaluate(ready))) {
     await pause_ms(50);
   }
-  const metrics = async () => {
-    const { metrics: list } = await tab.send('Performance.getMetrics');
-    return Object.fromEntries(list.map((m) => [m.name, m.value]));
-  };
-  // The figures of `ms` of real time: frames a second, busy shares, and the callbacks' times.
+  // The figures of `ms` of real time: frames a second, the main thread, and the callbacks' times.
   const window_of = async (ms) => {
-    const start = await metrics();
     const frames_before = await tab.evaluate('vexlorn_page.frames');
-    await tab.evaluate('vexlorn_callbacks.reset()');
-    await new Promise((r) => setTimeout(r, ms));
-    const end = await metrics();
+    const thread = await main_thread(tab, ms, () => tab.evaluate('vexlorn_callbacks.reset()'));
     const frames = (await tab.evaluate('vexlorn_page.frames')) - frames_before;
     const callbacks = await tab.evaluate('vexlorn_callbacks.summary()');
-    const wall = end.Timestamp - start.Timestamp;
-    return {
-      wall,
-      fps: frames / wall,
-      busy: (end.TaskDuration - start.TaskDuration) / wall,
-      script: (end.ScriptDuration - start.ScriptDuration) / wall,
-      callbacks,
-    };
+    return { ...thread, fps: frames / thread.wall, callbacks };
   };
   // The start screen, waiting for the player, with no pad connected.
-  {
-    await pause_ms(1000);
-    const start = await metrics();
-    await pause_ms(Math.min(seconds, 10) * 1000);
-    const end = await metrics();
-    const wall = end.Timestamp - start.Timestamp;
-    console.log(`start screen, over ${wall.toFixed(1)} s: main thread busy ` +
-                `${((end.TaskDuration - start.TaskDuration) / wall * 100).toFixed(2)}% (script ` +
-                `${((end.ScriptDuration - start.ScriptDuration) / wall * 100).toFixed(2)}%)`);
-  }
+  await pause_ms(1000);
+  const waiting = await main_thread(tab, Math.min(seconds, 10) * 1000);
+  console.log(`start screen, over ${waiting.wall.toFixed(1)} s: ${shares(waiting, 2)}`);
   await tab.page.keyboard.press('Enter');
   while (!(await tab.evaluate('vexlorn_page.frames > 0'))) {
     await pause_ms(20);
@@ -171,7 +217,7 @@ try {
 
   const report = (what, w) => {
     console.log(`${what}, over ${w.wall.toFixed(1)} s: ${w.fps.toFixed(1)} frames a second, ` +
-                `main thread busy ${(w.busy * 100).toFixed(1)}% (script ${(w.script * 100).toFixed(1)}%), ` +
+                `${shares(w)}, ` +
                 `frames: median ${w.callbacks.median.toFixed(2)} ms, 99th percentile ` +
                 `${w.callbacks.p99.toFixed(2)} ms, worst ${w.callbacks.worst.toFixed(2)} ms; ` +
                 `displayed frames ${w.callbacks.displayed}, ${(w.callbacks.one_step / w.callbacks.displayed * 100).toFixed(2)}% ` +
@@ -209,7 +255,40 @@ try {
   // Then the game left alone, as a visitor would leave it (it may end meanwhile).
   report('play, no keys', await window_of(seconds * 1000));
   console.log(`title: ${await tab.title()}; caption: ${await tab.evaluate('vexlorn_page.caption')}`);
+  const field_box = await tab.evaluate(`(() => {
+    const style = document.getElementById('canvas').style;
+    return [style.left, style.top, style.width, style.height];
+  })()`);
   await tab.page.close().catch(() => {});
+
+  // What the browser alone spends to show a canvas that changes every display frame: the game's
+  // size, in the same place and as large, one pixel turned on and off in each frame and nothing
+  // else. No page that shows the game at 60 frames a second can spend less.
+  const control = await chromium.new_page();
+  await control.send('Performance.enable', { timeDomain: 'timeTicks' });
+  await control.page.setContent(`<!doctype html>
+    <body style="margin:0;background:#000;overflow:hidden">
+    <canvas width="400" height="300" style="position:absolute;image-rendering:pixelated;left:${field_box[0]};top:${field_box[1]};width:${field_box[2]};height:${field_box[3]}"></canvas>
+    <script>
+      const context = document.querySelector('canvas').getContext('2d', { alpha: false });
+      let lit = false;
+      window.frames_shown = 0;
+      const frame = () => {
+        lit = !lit;
+        context.fillStyle = lit ? '#fff' : '#000';
+        context.fillRect(0, 0, 1, 1);
+        ++frames_shown;
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    </script>`);
+  await pause_ms(2000);
+  const frames_before = await control.evaluate('frames_shown');
+  const bare = await main_thread(control, Math.min(seconds, 10) * 1000);
+  const bare_fps = ((await control.evaluate('frames_shown')) - frames_before) / bare.wall;
+  console.log(`a bare canvas of the field's size, one pixel changed a frame, over ${bare.wall.toFixed(1)} s: ` +
+              `${bare_fps.toFixed(1)} frames a second, ${shares(bare)}`);
+  await control.page.close().catch(() => {});
 
   // Where the script time of play goes: a fresh game left alone for 10 s under the sampling
   // profiler, which slows the page a little, so apart from the windows above. Each figure is a
@@ -217,6 +296,7 @@ try {
   // (SDL_FillRect), the blits of the pieces (SDL_UpperBlit), the page's frame hook
   // (Module.onFlip), reading the pads, and the garbage collector.
   const profiled = await chromium.new_page();
+  await profiled.send('Performance.enable', { timeDomain: 'timeTicks' });
   await profiled.open_live(server.url);
   while (!(await profiled.evaluate(ready))) {
     await pause_ms(50);
@@ -226,6 +306,10 @@ try {
     await pause_ms(20);
   }
   await pause_ms(1000);
+  // First the same game without the timing hooks of the windows above, which cost a little of
+  // the main thread themselves.
+  const unhooked = await main_thread(profiled, Math.min(seconds, 10) * 1000);
+  console.log(`play, no keys, without the timing hooks, over ${unhooked.wall.toFixed(1)} s: ${shares(unhooked)}`);
   await profiled.send('Profiler.enable');
   await profiled.send('Profiler.setSamplingInterval', { interval: 100 });
   await profiled.send('Profiler.start');
