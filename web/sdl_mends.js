@@ -167,13 +167,16 @@ mergeInto(LibraryManager.library, {
     // Not a behaviour of SDL 1.2 but its cost: the browser takes a fresh snapshot of a canvas for
     // each blit from it, some 65 a frame, though the game's sheets seldom change. A surface
     // whose canvas has stayed the same since its last blit gets a bitmap of it, and its blits
-    // draw from the bitmap for as long as the canvas does not change.
+    // draw from the bitmap for as long as the canvas does not change. A browser without bitmaps
+    // keeps the emulation's blits.
+    if (typeof createImageBitmap != 'function') {
+      return;
+    }
     var blit_surface = SDL.blitSurface;
     SDL.blitSurface = function(src, srcrect, dst, dstrect, scale) {
       var data = SDL.surfaces[src];
       var context = data && data.ctx;
-      if (!context || context.vexlorn_changes === undefined ||
-          typeof createImageBitmap != 'function') {
+      if (!context || context.vexlorn_changes === undefined) {
         return blit_surface.call(SDL, src, srcrect, dst, dstrect, scale);
       }
       var bitmap = data.vexlorn_bitmap;

@@ -52,6 +52,14 @@ before(async () => {
             `no frame drawn; console:\n${tab.console.join('\n')}\n${tab.errors.join('\n')}`);
 });
 
+// How much each count in `expression`, an object of numbers, grows over `ms` of play.
+async function growth(expression, ms) {
+  const before = await tab.evaluate(expression);
+  await tab.run_for(ms);
+  const after = await tab.evaluate(expression);
+  return Object.fromEntries(Object.keys(after).map((name) => [name, after[name] - before[name]]));
+}
+
 after(async () => {
   await chromium?.close();
   await server?.close();
@@ -158,14 +166,11 @@ test('every surface the game reads back draws on a context made for reading back
 // that clear is one call that needs no colour; a fill with a colour, or a second clear, would
 // paint the whole field again each frame.
 test('each frame clears the opaque screen once, with no fill of a colour', async () => {
-  const counts = () => tab.evaluate('({ frames: vexlorn_page.frames, ...window.whole_canvas })');
-  const before = await counts();
-  await tab.run_for(500);
-  const after = await counts();
-  const frames = after.frames - before.frames;
+  const { frames, clearRect, fillRect } =
+      await growth('({ frames: vexlorn_page.frames, ...window.whole_canvas })', 500);
   assert.ok(frames > 0, 'no frame ran');
   const opaque = await tab.evaluate(`canvas.getContext('2d').getContextAttributes().alpha === false`);
-  assert.deepEqual({ opaque, clears: after.clearRect - before.clearRect, fills: after.fillRect - before.fillRect },
+  assert.deepEqual({ opaque, clears: clearRect, fills: fillRect },
                    { opaque: true, clears: frames, fills: 0 }, `over ${frames} frames`);
 });
 
@@ -173,12 +178,7 @@ test('each frame clears the opaque screen once, with no fill of a colour', async
 // sheet has stayed the same, its blits draw from a bitmap of it; once it changes, the screen
 // shows the change at the next frame, never the bitmap of before.
 test('blits draw from bitmaps of unchanged sheets, and a changed sheet shows at once', async () => {
-  const blits = () => tab.evaluate('({ ...window.screen_blits })');
-  const before = await blits();
-  await tab.run_for(500);
-  const after = await blits();
-  const from_bitmaps = after.bitmap - before.bitmap;
-  const from_canvases = after.canvas - before.canvas;
+  const { bitmap: from_bitmaps, canvas: from_canvases } = await growth('({ ...window.screen_blits })', 500);
   assert.ok(from_bitmaps > 4 * from_canvases,
             `blits from bitmaps ${from_bitmaps}, from canvases ${from_canvases}`);
 
