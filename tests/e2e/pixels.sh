@@ -9,6 +9,24 @@ count_lit() {
     -colorspace gray -format "%[fx:round(mean*w*h)]" info:
 }
 
+# The game's first picture, into $1. The game is stopped for each screenshot so that a busy
+# machine cannot let it run on while the picture is taken. The first frame follows the start-up
+# line at once on a quiet machine, but comes later on a busy one and seconds later under an
+# emulator, so the window is taken again while it is still black, for up to 10 s.
+first_picture() {
+  local _
+  wait_for_output "DEBUG:  SDL Initialized " 400
+  for _ in $(seq 100); do
+    kill -STOP "$game_pid"
+    screenshot "$1"
+    kill -CONT "$game_pid"
+    # shellcheck disable=SC2046 # the width and height are two arguments
+    (($(count_lit "$1" 0 0 $(identify -format "%w %h" "$1")) > 0)) && return 0
+    sleep 0.1
+  done
+  fail "the window stayed black for 10 s after start-up"
+}
+
 # Pixels of exactly the colour $6 (an ImageMagick colour such as "rgb(0,255,0)").
 count_colour() {
   convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -fill black +opaque "$6" -fill white \

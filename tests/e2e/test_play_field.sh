@@ -16,23 +16,10 @@ green="rgb(0,255,0)"
 base_cell="$work/base_cell.png"
 convert "$GAME_DIR/IMG/VX-Base.png" -crop 25x16+0+0 +repage "$base_cell"
 
-# The first picture after start-up, with the game stopped for each screenshot so that a busy
-# machine cannot let it run on while the picture is taken. The first frame follows the
-# start-up line at once on a quiet machine, but seconds later under an emulator on a busy one,
-# so the screen is taken again while it is still blank. The picture may come after the first
-# march steps; the formation still stands at y 25.
-wait_for_output "DEBUG:  SDL Initialized " 400
+# The picture right after start-up. It may come after the first march steps; the formation
+# still stands at y 25.
 shot=$work/start.png
-lit=0
-for _ in $(seq 100); do
-  kill -STOP "$game_pid"
-  screenshot "$shot"
-  kill -CONT "$game_pid"
-  lit=$(count_lit "$shot" 0 0 400 300)
-  ((lit > 0)) && break
-  sleep 0.1
-done
-((lit > 0)) || fail "the window stayed black for 10 s after start-up"
+first_picture "$shot"
 formation_at "$shot" 25 9 0 || fail "the formation is not the full formation at (0, 25)"
 (($(count_lit "$shot" 0 20 400 5) == 0)) || fail "something is drawn above the formation"
 for i in 0 1 2 3; do

@@ -35,20 +35,16 @@ mkdir -p "$work/home/.local/share/vexlorn" "$work/elsewhere"
 printf '%s' "$settings" >"$work/home/.local/share/vexlorn/Video_Settings.cfg"
 
 # The picture at the very start: the formation has not stepped and no bullet has fallen for
-# the first half second, so the game is stopped right after its start-up for the screenshot.
+# the first half second, so the picture is the first the game shows.
 # Leaves the window's size in window_seen, and the run's output in $work/$1.out and .err.
 capture_start() {
   local name=$1
   find_window
-  wait_for_output "DEBUG:  SDL Initialized " 400
-  sleep 0.15
-  kill -STOP "$game_pid"
+  first_picture "$work/$name.png"
   window_seen=$(window_size)
   # What the loader was given and what it loaded.
   tr '\0' '\n' <"/proc/$game_pid/environ" | sed -n 's/^LD_LIBRARY_PATH=//p' >"$work/$name.path"
   grep -o -m 1 '/[^ ]*/libSDL-1\.2\.so[^ ]*' "/proc/$game_pid/maps" >"$work/$name.sdl" || true
-  screenshot "$work/$name.png"
-  kill -CONT "$game_pid"
   xdotool key --window "$window_id" Escape
   wait_game_end
   [[ "$exit_status" == 0 ]] || fail "$name: exit status $exit_status"
