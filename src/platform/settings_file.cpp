@@ -359,8 +359,8 @@ std::optional<std::string> read_start(const char* name) {
 // so that a full disk or any other failure leaves the old file exactly as it was. Only a
 // regular file (or a link to one) is replaced, and a new one is made where none is. What the
 // in-place write kept is kept: a file the player may not write is not written, a file with
-// more than one name is written in place, and a replaced file's owner, group, ACL and mode
-// pass to the new one.
+// more than one name, or one in a folder where no file can be made beside it, is written in
+// place, and a replaced file's owner, group, ACL and mode pass to the new one.
 bool replace(const char* name, const int32_t (&values)[4]) {
     const std::string target = final_target(name);
     if (target.empty()) {
@@ -382,7 +382,9 @@ bool replace(const char* name, const int32_t (&values)[4]) {
     unlink_unless_kept temporary;
     owned_fd file = create_beside(target, temporary);
     if (file.fd < 0) {
-        return false;
+        // A folder the player may not write can hold a file they may: the file is then
+        // written where it stands, as safely as a write in place allows.
+        return exists && write_in_place(target, values);
     }
     if (exists) {
         take_over(file.fd, old.fd, info, name);

@@ -824,6 +824,7 @@ struct fault_case {
     // What the file holds after the save: the old text when the save stopped before a byte
     // of it changed, the new one when the save got past its one write.
     const char* left;
+    bool in_place = false;  // saved where the file stands: it keeps its inode
 };
 
 std::ostream& operator<<(std::ostream& out, const fault_case& c) {
@@ -836,8 +837,19 @@ const fault_case fault_cases[] = {
     {"old_file_not_checked_once_open", 1, {{"fstat", EIO}}, false, old_text},
     {"old_file_not_checked_after_its_read", 1, {{"fstat", EIO, 1}}, false, old_text},
     {"read_only_file_system", 1, {{"access", EROFS}}, false, old_text},
-    // The new file is written whole beside the old one before it takes its name.
-    {"no_new_file_may_be_made", 1, {{"open", EACCES, 1}}, false, old_text},
+    // The new file is written whole beside the old one before it takes its name. A folder
+    // that refuses it (one the player may not write) leaves the write in place to the file.
+    {"no_new_file_may_be_made_so_written_in_place",
+     1,
+     {{"open", EACCES, 1, 1}},
+     true,
+     new_text,
+     true},
+    {"no_new_file_and_the_file_not_opened_in_place",
+     1,
+     {{"open", EACCES, 1, 2}},
+     false,
+     old_text},
     {"no_stream_for_the_new_file", 1, {{"fdopen", ENOMEM}}, false, old_text},
     {"new_file_not_cut", 1, {{"ftruncate", EIO}}, false, old_text},
     {"new_file_not_on_the_disk", 1, {{"fsync", EIO}}, false, old_text},
@@ -887,7 +899,7 @@ TEST_P(settings_fault, a_failed_call_leaves_the_old_values_or_the_new_ones_and_n
         EXPECT_EQ(left_in("second_name", c.left), c.left);
         EXPECT_EQ(stat_of("Video_Settings.cfg").st_nlink, 2u);
     }
-    if (!c.saved) {
+    if (!c.saved || c.in_place) {
         EXPECT_EQ(stat_of("Video_Settings.cfg").st_ino, inode) << "the old file keeps its name";
     }
     EXPECT_EQ(names_in("."), names_after(c.names)) << "no temporary file is left";
@@ -944,12 +956,13 @@ TEST(settings_fault_swap, a_file_swapped_after_its_check_is_not_written) {
 }
 
 // Every temporary name beside the file is taken, each by a file this process made: the save
-// tries them all, and gives up after the last one without touching any.
-TEST(settings_fault_names, a_save_takes_the_first_free_temporary_name_and_gives_up_after_all) {
+// tries them all, and after the last one writes the file in place, touching none of them.
+TEST(settings_fault_names, a_save_takes_the_first_free_temporary_name_or_writes_in_place) {
     for (int taken : {99, 100}) {
         SCOPED_TRACE(testing::Message() << taken << " names taken");
         enter_scratch_dir();
         prepare_old_file(1, 0644);
+        const ino_t inode = stat_of("Video_Settings.cfg").st_ino;
         std::set<std::string> names = names_after(1);
         for (int n = 0; n < taken; ++n) {
             const std::string name =
@@ -958,9 +971,10 @@ TEST(settings_fault_names, a_save_takes_the_first_free_temporary_name_and_gives_
             names.insert(name);
         }
         const std::string printed = capture_stdout([] { sdl.write_config(); });
-        const bool saved = taken < 100;
-        EXPECT_EQ(printed, saved ? "" : write_error_line);
-        EXPECT_EQ(file_text("Video_Settings.cfg"), saved ? new_text : old_text);
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(file_text("Video_Settings.cfg"), new_text);
+        const bool in_place = taken == 100;
+        EXPECT_EQ(stat_of("Video_Settings.cfg").st_ino == inode, in_place);
         EXPECT_EQ(names_in("."), names) << "every taken name is kept, and nothing is left";
     }
 }
