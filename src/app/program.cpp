@@ -27,7 +27,10 @@ namespace {
 
 constexpr int reserved_channels = 4;
 
-// Raised by a hang-up or quit signal, taken by the next event drain.
+// Raised by a signal that asks the game to end, taken by the next event drain. The libraries
+// would turn SIGTERM and SIGINT into a quit event in their queue as it arrives, but the
+// classic library empties its queue when the pads' events are turned off during the
+// start-up, and a request made before that was lost; a flag of the game's own is not.
 volatile std::sig_atomic_t end_requested = 0;
 
 #ifndef __EMSCRIPTEN__
@@ -36,8 +39,8 @@ void request_end(int) {
 }
 #endif
 
-// The request becomes the library's quit event, as SIGTERM does in both SDL 1.2 libraries, so
-// that it takes the close button's way through the drain.
+// The request becomes the library's quit event, so that it takes the close button's way
+// through the drain.
 void post_requested_end() {
     if (end_requested == 0) {
         return;
@@ -99,7 +102,8 @@ void catch_end_signals() {
     ending.sa_handler = request_end;
     sigemptyset(&ending.sa_mask);
     ending.sa_flags = SA_RESTART;
-    for (int number : {SIGHUP, SIGQUIT}) {
+    // Installed before the libraries start: each leaves a handler it finds in place.
+    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         struct sigaction before = {};
         if (sigaction(number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
             sigaction(number, &ending, nullptr);

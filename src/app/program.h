@@ -8,10 +8,12 @@
 // then hangs the game in its first request). main() calls it.
 void open_missing_standard_streams();
 
-// SIGHUP (a closed terminal) and SIGQUIT (Ctrl+\\) end the game as SIGTERM does: the quit event
-// at the next event drain, then the usual shutdown. SIGPIPE is ignored, so that output to a
-// closed pipe fails quietly instead of ending the game. A hang-up that was ignored when the
-// game started (nohup) stays ignored. main() calls it before program_init.
+// SIGTERM, SIGINT (Ctrl+C), SIGHUP (a closed terminal) and SIGQUIT (Ctrl+\\) end the game as
+// the close button does: the quit event at the next event drain, then the usual shutdown. The
+// game keeps the request itself, so that nothing the library does with its queue during the
+// start-up can drop it. SIGPIPE is ignored, so that output to a closed pipe fails quietly
+// instead of ending the game. A signal that was ignored when the game started (nohup, a
+// background job) stays ignored. main() calls it before program_init.
 void catch_end_signals();
 
 void program_init();

@@ -279,9 +279,12 @@ extern "C" void SDL_JoystickClose(SDL_Joystick* joystick) {
     }
 }
 
+// The library's own answer, and its effect on the event queue: the classic library empties
+// the queue when a kind of event is turned off.
 extern "C" int SDL_JoystickEventState(int state) {
     ++fake_sdl::pad_queries;
-    return state;
+    static const auto library = library_function<int (*)(int)>("SDL_JoystickEventState");
+    return library(state);
 }
 
 extern "C" void SDL_JoystickUpdate(void) {

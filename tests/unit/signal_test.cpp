@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "fake_sdl.h"
 #include "platform/sdl.h"
 #include "test_support.h"
 
@@ -50,11 +51,11 @@ protected:
 
 TEST_P(termination_signal, is_the_quit_event_and_prints_the_close_button_line) {
     const int number = GetParam().number;
-    // Both libraries catch SIGTERM and SIGINT themselves once their video has started, and the
-    // game catches the others; without that the signal would end this test's process.
+    // The game catches every one of them; without that the signal would end this test's
+    // process.
     struct sigaction now;
     ASSERT_EQ(sigaction(number, nullptr, &now), 0);
-    ASSERT_NE(now.sa_handler, SIG_DFL) << "the library has not taken the signal";
+    ASSERT_NE(now.sa_handler, SIG_DFL) << "the signal is not taken";
     ASSERT_NE(now.sa_handler, SIG_IGN) << "the signal is ignored";
 
     ASSERT_EQ(raise(number), 0);
@@ -65,6 +66,43 @@ TEST_P(termination_signal, is_the_quit_event_and_prints_the_close_button_line) {
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, termination_signal, testing::ValuesIn(signal_cases),
+                         [](const testing::TestParamInfo<signal_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The two signals the libraries would take themselves, sent at the worst moment of the
+// start-up: the video has started, so the library's own handler would have queued the quit
+// event, and the pads' events are not yet turned off, which empties the classic library's
+// queue. The game still ends at its first drain.
+const signal_case library_signal_cases[] = {
+    {"terminate", SIGTERM},
+    {"interrupt_from_the_keyboard", SIGINT},
+};
+
+class signal_during_start_up : public testing::TestWithParam<signal_case> {};
+
+TEST_P(signal_during_start_up, ends_the_game_at_the_first_drain) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    enter_scratch_dir();
+    fake_sdl::reset(1000);
+    catch_end_signals();
+    static int number;
+    number = GetParam().number;
+    fake_sdl::set_video_mode = [](int w, int h, int bpp, Uint32 flags) {
+        raise(number);
+        return fake_sdl::library_set_video_mode(w, h, bpp, flags);
+    };
+    const std::string started = capture_stdout([] { program_init(); });
+    fake_sdl::set_video_mode = nullptr;
+    ASSERT_NE(sdl.screen, nullptr) << started;
+    EXPECT_EQ(capture_stdout([] { event_update(); }),
+              "DEBUG:  Close Button Exit Command Received \n");
+    EXPECT_TRUE(sdl.quit);
+    capture_stdout([] { program_cleanup(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, signal_during_start_up, testing::ValuesIn(library_signal_cases),
                          [](const testing::TestParamInfo<signal_case>& info) {
                              return std::string(info.param.name);
                          });
