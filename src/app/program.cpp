@@ -80,6 +80,16 @@ void draw_everything() {
     ufo.draw();
 }
 
+// The library is closed whole, but for its pads when the pads' thread was left in a device
+// call: closing them would wait for that call, for ever if the device never answers.
+void quit_library() {
+    if (gamepad.abandoned) {
+        SDL_QuitSubSystem(SDL_INIT_EVERYTHING & ~SDL_INIT_JOYSTICK);
+        return;
+    }
+    SDL_Quit();
+}
+
 }  // namespace
 
 void open_missing_standard_streams() {
@@ -127,7 +137,7 @@ void program_cleanup() {
     gamepad.cleanup();
     mixer.cleanup();
     ttf.cleanup();
-    SDL_Quit();
+    quit_library();
     std::printf("DEBUG:  Libraries Cleaned Up, Exiting Program \n");
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,10 @@ bool slot_holds_pad(const char* name) {
 namespace {
 
 const char* const controllers_variable = "SDL12COMPAT_USE_GAME_CONTROLLERS";
+// SDL2 under sdl12-compat would read the pads again inside every event drain, holding its
+// pads' lock, and so wait in the frame on a device that stopped answering. The game reads its
+// pads itself.
+const char* const auto_update_variable = "SDL_AUTO_UPDATE_JOYSTICKS";
 
 #ifdef __EMSCRIPTEN__
 // A page sees a pad only once a button on it was pressed after the page loaded, so in the
@@ -110,6 +115,17 @@ pad_mapping::snapshot take_snapshot(SDL_Joystick* pad) {
         }
     }
     return shot;
+}
+
+// The machine's steady clock: the game's clock is the frame's, and tests own it.
+uint64_t steady_ms() {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+int serve_pad_requests(void*) {
+    gamepad.serve_requests();
+    return 0;
 }
 
 // Marks each file number below most_fds that is open now.
@@ -209,10 +225,15 @@ void gamepad::prepare_library() {
     if (request != nullptr) {
         setenv(controllers_variable, request, 1);
     }
+    if (on_compat()) {
+        setenv(auto_update_variable, "0", 1);
+    }
     kind = pad_mapping::choose_layout(on_compat(), in_browser, std::getenv(controllers_variable));
 }
 
 void gamepad::init() {
+    answer_wait_ms = default_answer_wait_ms;
+    gone_after_ms = default_gone_after_ms;
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
         std::fprintf(stderr, "vexlorn: pads cannot be read (%s); play goes on with the keys\n",
                      SDL_GetError());
@@ -222,6 +243,7 @@ void gamepad::init() {
     SDL_JoystickEventState(SDL_IGNORE);
     started = true;
     open_present();
+    start_reader();
 }
 
 // Each slot is tried once, so a pad that fails to open warns once and never again.
@@ -246,37 +268,179 @@ void gamepad::open_present() {
     }
 }
 
-void gamepad::read() {
-    left = false;
-    right = false;
-    fire = false;
-    if (!started) {
-        return;
-    }
-    if (in_browser) {
-        open_present();
-    }
+// What the pads ask for now, after dropping those that are gone. Touches the devices.
+pad_mapping::wishes gamepad::read_devices() {
     drop_gone_pads();
+    pad_mapping::wishes wish{};
     bool any = false;
     for (SDL_Joystick* pad : opened) {
         any = any || pad != nullptr;
     }
     if (!any) {
-        return;
+        return wish;
     }
     SDL_JoystickUpdate();
     for (SDL_Joystick* pad : opened) {
         if (pad == nullptr) {
             continue;
         }
-        const pad_mapping::wishes wish = pad_mapping::from_snapshot(take_snapshot(pad), kind);
-        left = left || wish.left;
-        right = right || wish.right;
-        fire = fire || wish.fire;
+        const pad_mapping::wishes one = pad_mapping::from_snapshot(take_snapshot(pad), kind);
+        wish.left = wish.left || one.left;
+        wish.right = wish.right || one.right;
+        wish.fire = wish.fire || one.fire;
+    }
+    return wish;
+}
+
+// The thread starts only where a pad was opened, so a player without one has none.
+void gamepad::start_reader() {
+    bool any = false;
+    for (SDL_Joystick* pad : opened) {
+        any = any || pad != nullptr;
+    }
+    if (in_browser || !any) {
+        return;
+    }
+    lock = SDL_CreateMutex();
+    changed = SDL_CreateCond();
+    reader = lock != nullptr && changed != nullptr ? SDL_CreateThread(serve_pad_requests, nullptr)
+                                                   : nullptr;
+    if (reader == nullptr) {
+        std::fprintf(stderr, "vexlorn: pads cannot be read (%s); play goes on with the keys\n",
+                     SDL_GetError());
+        stop_reader();
+        for (SDL_Joystick*& pad : opened) {
+            if (pad != nullptr) {
+                SDL_JoystickClose(pad);
+            }
+            pad = nullptr;
+        }
     }
 }
 
+// The pads' thread: one reading of the devices for each request, made without the lock, so
+// that the frame never waits for the lock while a device keeps the thread.
+void gamepad::serve_requests() {
+    SDL_mutexP(lock);
+    while (!stopping) {
+        if (!asked) {
+            SDL_CondWait(changed, lock);
+            continue;
+        }
+        asked = false;
+        SDL_mutexV(lock);
+        const pad_mapping::wishes wish = read_devices();
+        SDL_mutexP(lock);
+        answer = wish;
+        pads_held = 0;
+        for (int i = 0; i < most_pads; ++i) {
+            pads_held |= opened[i] != nullptr ? 1u << i : 0u;
+        }
+        busy = false;
+        answered = true;
+        SDL_CondBroadcast(changed);
+    }
+    finished = true;
+    SDL_CondBroadcast(changed);
+    SDL_mutexV(lock);
+}
+
+// Asks the thread for a reading and waits for it for at most answer_wait_ms; a request still
+// being read is not asked again. A late answer leaves the frame the last one it had.
+pad_mapping::wishes gamepad::ask_reader() {
+    SDL_mutexP(lock);
+    if (!busy) {
+        busy = true;
+        asked = true;
+        asked_at_ms = steady_ms();
+        SDL_CondSignal(changed);
+    }
+    const uint64_t deadline = steady_ms() + uint64_t(answer_wait_ms);
+    for (uint64_t now = steady_ms(); !answered && now < deadline; now = steady_ms()) {
+        SDL_CondWaitTimeout(changed, lock, Uint32(deadline - now));
+    }
+    if (answered) {
+        last = answer;
+        answered = false;
+    }
+    const bool too_late = busy && steady_ms() - asked_at_ms >= uint64_t(gone_after_ms);
+    const uint32_t held = pads_held;
+    SDL_mutexV(lock);
+    if (too_late) {
+        give_up_on_reader(held);
+        return pad_mapping::wishes{};
+    }
+    return last;
+}
+
+// Each pad the thread held is named as gone, as an unplugged one is, and is never read again.
+void gamepad::give_up_on_reader(uint32_t held) {
+    hung = true;
+    for (int i = 0; i < most_pads; ++i) {
+        if ((held >> i & 1u) != 0) {
+            std::fprintf(stderr,
+                         "vexlorn: the pad \"%s\" is gone; play goes on without it until the "
+                         "next start\n",
+                         name[i]);
+        }
+    }
+}
+
+// Ends the thread, waiting for it for at most stop_wait_ms: one still in a device call is left
+// running, and abandoned is raised so that nothing closes the pads under it.
+void gamepad::stop_reader() {
+    if (reader != nullptr) {
+        SDL_mutexP(lock);
+        stopping = true;
+        SDL_CondBroadcast(changed);
+        const uint64_t deadline = steady_ms() + stop_wait_ms;
+        for (uint64_t now = steady_ms(); !finished && now < deadline; now = steady_ms()) {
+            SDL_CondWaitTimeout(changed, lock, Uint32(deadline - now));
+        }
+        abandoned = !finished;
+        SDL_mutexV(lock);
+        if (abandoned) {
+            return;
+        }
+        SDL_WaitThread(reader, nullptr);
+        reader = nullptr;
+    }
+    if (changed != nullptr) {
+        SDL_DestroyCond(changed);
+        changed = nullptr;
+    }
+    if (lock != nullptr) {
+        SDL_DestroyMutex(lock);
+        lock = nullptr;
+    }
+}
+
+void gamepad::read() {
+    left = false;
+    right = false;
+    fire = false;
+    if (!started || hung) {
+        return;
+    }
+    pad_mapping::wishes wish{};
+    if (reader != nullptr) {
+        wish = ask_reader();
+    } else {
+        if (in_browser) {
+            open_present();
+        }
+        wish = read_devices();
+    }
+    left = wish.left;
+    right = wish.right;
+    fire = wish.fire;
+}
+
 void gamepad::cleanup() {
+    stop_reader();
+    if (abandoned) {
+        return;
+    }
     for (int i = 0; i < most_pads; ++i) {
         if (opened[i] != nullptr) {
             SDL_JoystickClose(opened[i]);

@@ -8,9 +8,16 @@
 // No pad button quits: Escape and the window's close button stay the way out.
 //
 // SDL 1.2 has no hot-plug: a pad pulled out keeps the last state the library read from it,
-// a direction or a fire button held for ever. So read watches the file each pad was opened on
-// (its event file under /dev/input) and drops a pad whose file is gone or reports an error,
-// with one line on standard error. A pad that comes back is read again after a restart.
+// a direction or a fire button held for ever. So each read watches the file each pad was
+// opened on (its event file under /dev/input) and drops a pad whose file is gone or reports an
+// error, with one line on standard error. A pad that comes back is read again after a restart.
+//
+// A device can also stop answering (a hung driver, or a pad served by a program that stopped):
+// then every call that touches it waits. So on the desktop the pads are read by a thread of
+// their own, which read() asks once a frame and waits for at most answer_wait_ms; a late
+// answer leaves the frame the last one. A request left unanswered for gone_after_ms counts
+// every pad as gone, and the thread is never asked again: the frame, a quit and the shutdown
+// never wait on a device. The browser's pads never block, and are read in the frame.
 #pragma once
 
 #include <SDL.h>
@@ -84,6 +91,10 @@ bool slot_holds_pad(const char* name);
 class gamepad {
 public:
     static constexpr int most_pads = 8;
+    static constexpr int default_answer_wait_ms = 8;
+    static constexpr int default_gone_after_ms = 1000;
+    // How long the shutdown waits for the pads' thread to end before it leaves it running.
+    static constexpr int stop_wait_ms = 200;
     // File numbers looked at when finding the file a pad was opened on.
     static constexpr int most_fds = 1024;
 
@@ -104,6 +115,27 @@ public:
     bool right;
     bool fire;
 
+    // The pads' thread and what it and the frame share, under lock.
+    int answer_wait_ms;
+    int gone_after_ms;
+    SDL_Thread* reader;
+    SDL_mutex* lock;
+    SDL_cond* changed;
+    bool asked;     // a request waits for the thread
+    bool busy;      // a request was made and not yet answered
+    bool answered;  // an answer waits for the frame
+    bool stopping;  // the thread is to end
+    bool finished;  // the thread has ended
+    uint64_t asked_at_ms;
+    pad_mapping::wishes answer;
+    pad_mapping::wishes last;
+    uint32_t pads_held;  // bit n: slot n was open at the thread's last answer
+    // The thread did not answer in time: its pads count as gone, and it is never asked again.
+    bool hung;
+    // The thread was still in a device call at the shutdown: it was left running, so the
+    // library's pads must not be closed under it.
+    bool abandoned;
+
     void prepare_library();
     void init();
     void open_present();
@@ -111,6 +143,12 @@ public:
     bool watching(int fd) const;
     void take_if_pad_file(int slot, int fd);
     void drop_gone_pads();
+    pad_mapping::wishes read_devices();
+    void start_reader();
+    void serve_requests();
+    pad_mapping::wishes ask_reader();
+    void give_up_on_reader(uint32_t held);
+    void stop_reader();
     void read();
     void cleanup();
 };

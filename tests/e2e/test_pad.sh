@@ -10,45 +10,8 @@ source "${E2E_LIB:?E2E_LIB must name tests/e2e/lib.sh}"
 # shellcheck source=tests/e2e/pixels.sh
 source "$(dirname "$E2E_LIB")/pixels.sh"
 
-if [[ -z "${FAKE_PAD:-}" || ! -x "$FAKE_PAD" ]]; then
-  echo "skip: no fake pad was built (libfuse3-dev missing)"
-  exit 77
-fi
-if ! command -v fusermount3 >/dev/null || ! { : <>/dev/fuse; } 2>/dev/null; then
-  echo "skip: /dev/fuse or fusermount3 is not usable here"
-  exit 77
-fi
-
-pad=$work/pad
-pad_pid=""
-# The game holds the pad open, so it goes first; the pad is unmounted before lib.sh's
-# cleanup removes the scratch folder, on every way out of this script.
-# Each step may find its part gone already, and none may stop the next (set -e).
-unmount_pad() {
-  if [[ -n "$game_pid" ]]; then
-    kill "$game_pid" 2>/dev/null || true
-    wait "$game_pid" 2>/dev/null || true
-    game_pid=""
-  fi
-  if grep -qF " $pad fuse" /proc/mounts; then
-    fusermount3 -u "$pad" 2>/dev/null || fusermount3 -uz "$pad" || true
-  fi
-  if [[ -n "$pad_pid" ]]; then
-    kill "$pad_pid" 2>/dev/null || true
-    wait "$pad_pid" 2>/dev/null || true
-    pad_pid=""
-  fi
-}
-trap 'unmount_pad; cleanup' EXIT
-
-mkdir "$pad"
-"$FAKE_PAD" "$pad" 2>"$work/fake_pad.log" &
-pad_pid=$!
-for _ in $(seq 50); do
-  [[ -e "$pad/status" ]] && break
-  sleep 0.1
-done
-[[ -e "$pad/status" ]] || fail "the fake pad did not mount: $(cat "$work/fake_pad.log")"
+# shellcheck source=tests/e2e/pad.sh
+source "$(dirname "$E2E_LIB")/pad.sh"
 
 # Linux input event types and codes, as the pad sends them.
 ev_key=1 ev_abs=3 abs_x=0 abs_hat0x=16 btn_south=304
@@ -61,12 +24,7 @@ make_game_dir
 start_game env SDL_JOYSTICK_DEVICE="$pad/event0" SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1
 find_window
 
-# Events sent before the library opened the pad may be lost: wait until it reads the pad.
-for _ in $(seq 100); do
-  grep -q 'reads [1-9]' "$pad/status" && break
-  sleep 0.1
-done
-grep -q 'reads [1-9]' "$pad/status" || fail "the game never read the pad ($(cat "$pad/status"))"
+pad_is_read
 
 base_cell="$work/base_cell.png"
 convert "$GAME_DIR/IMG/VX-Base.png" -crop 25x16+0+0 +repage "$base_cell"

@@ -33,6 +33,7 @@ SDL_Rect** modes;
 std::vector<pad> pads;
 int pads_open;
 int pad_updates;
+void (*on_pad_update)();
 int pad_queries;
 
 pad resting_pad(const char* name) {
@@ -74,6 +75,7 @@ void reset(uint32_t start) {
     pads.clear();
     pads_open = 0;
     pad_updates = 0;
+    on_pad_update = nullptr;
     pad_queries = 0;
     ignore_colour_keys = false;
     refuse_colour_keys = false;
@@ -288,6 +290,9 @@ extern "C" int SDL_JoystickEventState(int state) {
 }
 
 extern "C" void SDL_JoystickUpdate(void) {
+    if (fake_sdl::on_pad_update != nullptr) {
+        fake_sdl::on_pad_update();
+    }
     ++fake_sdl::pad_updates;
 }
 

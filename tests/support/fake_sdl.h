@@ -70,6 +70,9 @@ struct pad {
 extern std::vector<pad> pads;
 extern int pads_open;    // opened and not yet closed
 extern int pad_updates;  // SDL_JoystickUpdate calls
+// Called by every SDL_JoystickUpdate before it counts, from whichever thread calls it; null:
+// nothing. A test makes a device that stops answering with it.
+extern void (*on_pad_update)();
 extern int pad_queries;  // every other joystick call, listing and opening included
 
 // While set, SDL_SetColorKey succeeds and does nothing, as in a library that has no colour

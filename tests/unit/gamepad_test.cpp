@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/fps.h"
@@ -39,6 +42,8 @@ std::string start_pads(const std::vector<fake_sdl::pad>& pads, layout kind) {
     gamepad.kind = kind;
     testing::internal::CaptureStderr();
     gamepad.init();
+    // The pads' thread always answers within the frame here, however busy the machine.
+    gamepad.answer_wait_ms = 60000;
     return testing::internal::GetCapturedStderr();
 }
 
@@ -470,6 +475,83 @@ TEST(pad_removal, a_pad_that_is_gone_contributes_nothing_and_says_so_once) {
     EXPECT_EQ(player.x, start_x - step);
     fake_sdl::release(SDLK_LEFT);
     gamepad.cleanup();
+}
+
+namespace {
+
+// The device of the test's pad, which stops answering while `device_hangs` is set: the call
+// that reads it then waits until it is cleared. A call from the test's own thread (the frame)
+// is counted instead of held, so that a frame that touches the device fails the test rather
+// than hanging it.
+std::atomic<bool> device_hangs;
+std::atomic<int> device_calls_in_frame;
+std::atomic<int> device_calls_held;
+std::thread::id frame_thread;
+
+void hung_device() {
+    if (std::this_thread::get_id() == frame_thread) {
+        ++device_calls_in_frame;
+        return;
+    }
+    ++device_calls_held;
+    while (device_hangs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
+// A pad whose device stops answering, held right: the frame never waits on it. Until the
+// limit the frames keep the last answer; past it the pad is named as gone once, never asked
+// again, and the keys alone play. The shutdown leaves a thread still in the device call, and
+// ends it once the device answers again.
+TEST(pad_removal, a_pad_that_stops_answering_never_holds_the_frame_or_the_quit) {
+    start_player();
+    fake_sdl::pad pad = fake_sdl::resting_pad("hung pad");
+    pad.hats[0] = SDL_HAT_RIGHT;
+    start_pads({pad}, layout::raw);
+    event_update();
+    ASSERT_TRUE(gamepad.right);
+
+    frame_thread = std::this_thread::get_id();
+    device_calls_in_frame = 0;
+    device_calls_held = 0;
+    device_hangs = true;
+    fake_sdl::on_pad_update = hung_device;
+    gamepad.answer_wait_ms = 0;
+    gamepad.gone_after_ms = 60000;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) {
+        event_update();
+        EXPECT_TRUE(gamepad.right) << "frame " << i << " keeps the last answer";
+    }
+    gamepad.gone_after_ms = 0;
+    for (int i = 0; i < 3; ++i) {
+        event_update();
+        EXPECT_FALSE(gamepad.right || gamepad.left || gamepad.fire) << "frame " << i;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vexlorn: the pad \"hung pad\" is gone; play goes on without it until the next "
+              "start\n");
+    EXPECT_EQ(device_calls_in_frame, 0) << "the frame touched the device";
+    EXPECT_LE(device_calls_held, 1) << "a device that did not answer is asked once";
+
+    fake_sdl::press(SDLK_LEFT);
+    play_frame();
+    EXPECT_EQ(player.x, start_x - step) << "the keys play on";
+    fake_sdl::release(SDLK_LEFT);
+
+    gamepad.cleanup();
+    EXPECT_TRUE(gamepad.abandoned) << "the thread in the device call is left running";
+    EXPECT_EQ(fake_sdl::pads_open, 1) << "nothing closes the pad under it";
+    device_hangs = false;
+    // The thread needs a moment to leave the call; each try waits for it a little.
+    for (int tries = 0; tries < 100 && gamepad.abandoned; ++tries) {
+        gamepad.cleanup();
+    }
+    EXPECT_FALSE(gamepad.abandoned);
+    EXPECT_EQ(fake_sdl::pads_open, 0) << "once the device answers, the pad is closed";
+    fake_sdl::on_pad_update = nullptr;
 }
 
 // ---- reading and opening: the rarer paths ----------------------------------------------------
