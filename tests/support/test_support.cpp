@@ -324,6 +324,26 @@ void replace(Mix_Chunk*& field, Mix_Chunk* fresh) {
     field = fresh;
 }
 
+Mix_Chunk* open_sound_with_long_silence() {
+    capture_stdout([] {
+        mixer.init();
+        mixer.reserve_channels(4);
+    });
+    if (mixer.sfx_volume <= 0) {
+        return nullptr;
+    }
+    static Uint8 silence[1 << 20];  // about six seconds at 44.1 kHz, 16-bit stereo
+    return Mix_QuickLoad_RAW(silence, sizeof silence);
+}
+
+int channels_playing(const Mix_Chunk* chunk) {
+    int count = 0;
+    for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel) {
+        count += Mix_Playing(channel) != 0 && Mix_GetChunk(channel) == chunk;
+    }
+    return count;
+}
+
 uint32_t rgb_at(SDL_Surface* s, int x, int y) {
     return rgba_at(s, x, y) >> 8;
 }

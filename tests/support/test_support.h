@@ -89,6 +89,15 @@ private:
 void replace(SDL_Surface*& field, SDL_Surface* fresh);
 void replace(Mix_Chunk*& field, Mix_Chunk* fresh);
 
+// Opens the sound as the game does (64 channels, 0 to 3 reserved) and returns a chunk of
+// silence that lasts seconds, so that a sound started with it is still playing when the test
+// looks. The chunk's memory is static: freeing the chunk leaves it alone. Null when the dummy
+// driver gives no audio device.
+Mix_Chunk* open_sound_with_long_silence();
+
+// How many channels play `chunk` now.
+int channels_playing(const Mix_Chunk* chunk);
+
 // Frees what the given fields hold and clears them, e.g. before a test runs an init again.
 template <typename... Field>
 void free_assets(Field&... fields) {

@@ -122,6 +122,22 @@ INSTANTIATE_TEST_SUITE_P(
         hit_case{"far_away", 10, 10, 380, 280, 0.0f, 25.0f, 0, {}, -1, 0}),
     [](const testing::TestParamInfo<hit_case>& info) { return std::string(info.param.name); });
 
+// A hit stops the shot's sound on its channel, and the explosion plays on a channel of its
+// own.
+TEST(fleet_kill_check, a_hit_stops_the_shot_sound_and_plays_the_explosion) {
+    set_up();
+    Mix_Chunk* shot_sound = test_support::open_sound_with_long_silence();
+    ASSERT_NE(shot_sound, nullptr) << "no audio device on the dummy driver";
+    test_support::replace(invaders.explode_sound, test_support::open_sound_with_long_silence());
+    ASSERT_EQ(Mix_PlayChannel(0, shot_sound, 0), 0);
+    aim(1, 1, 130, 60);
+    invaders.kill_check(player.shot_x, player.shot_y);
+    EXPECT_EQ(Mix_Playing(0), 0) << "the shot's sound plays on after the hit";
+    EXPECT_EQ(test_support::channels_playing(invaders.explode_sound), 1);
+    Mix_HaltChannel(-1);
+    Mix_FreeChunk(shot_sound);
+}
+
 TEST(fleet_kill_check, points_by_row) {
     const int points[fleet::rows] = {30, 20, 20, 10, 10};
     for (int r = 0; r < fleet::rows; ++r) {

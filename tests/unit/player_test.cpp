@@ -222,6 +222,25 @@ TEST(player_shot, flies_on_while_the_base_is_destroyed) {
     EXPECT_EQ(player.shot_y, 95);
 }
 
+// A shot that bursts on a bunker stops its sound.
+TEST(player_shot, bursting_on_a_bunker_stops_the_shot_sound) {
+    start_player();
+    Mix_Chunk* shot_sound = open_sound_with_long_silence();
+    ASSERT_NE(shot_sound, nullptr) << "no audio device on the dummy driver";
+    replace(shields.bunker[1], make_rgba(44, 32, 0x00FF00FF));
+    replace(player.shot_mask, make_rgba(1, 5, 0xFFFFFFFF));
+    replace(player.explosion_mask, make_rgba(5, 7, 0xFFFFFFFF));
+    player.shot_active = true;
+    player.shot_x = bunker_x(1) + 10;
+    player.shot_y = bunker_y + 20 + 5;  // inside bunker 1 after one step
+    ASSERT_EQ(Mix_PlayChannel(0, shot_sound, 0), 0);
+    player.move();
+    ASSERT_FALSE(player.shot_active);
+    EXPECT_EQ(Mix_Playing(0), 0) << "the shot's sound plays on after the burst";
+    Mix_HaltChannel(-1);
+    Mix_FreeChunk(shot_sound);
+}
+
 // The shot bursts on the bunker and bites the explosion mask out of it, 2 px left of the
 // shot and 3 to 5 px above it, as the random draw decides.
 TEST(player_shot, bursts_on_a_bunker_and_erodes_it) {

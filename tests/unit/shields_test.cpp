@@ -299,7 +299,11 @@ TEST_F(shields_test, reset_restores_all_four_bunkers_and_the_whole_ground_line) 
     shields.destroy(wide, 0, 0, shields.ground, ground_x, ground_y);
     ASSERT_EQ(ground_count_of(black_rgba), 800);
 
+    const size_t live = fake_sdl::live_surface_count();
     shields.reset();
+    EXPECT_EQ(fake_sdl::live_surface_count(), live) << "a reset frees the bunkers it replaces";
+    shields.reset();
+    EXPECT_EQ(fake_sdl::live_surface_count(), live) << "a second reset too";
 
     for (int i = 0; i < shields::count; ++i) {
         SCOPED_TRACE("bunker " + std::to_string(i));
