@@ -521,6 +521,12 @@ TEST(pad_removal, a_pad_that_stops_answering_never_holds_the_frame_or_the_quit) 
     gamepad.answer_wait_ms = 0;
     gamepad.gone_after_ms = 60000;
     testing::internal::CaptureStderr();
+    event_update();
+    // The thread takes the request when the machine lets it; until then nothing is in the call.
+    for (int waits = 0; waits < 10000 && device_calls_held == 0; ++waits) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(device_calls_held, 1) << "the thread never reached the device";
     for (int i = 0; i < 5; ++i) {
         event_update();
         EXPECT_TRUE(gamepad.right) << "frame " << i << " keeps the last answer";
