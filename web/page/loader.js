@@ -153,11 +153,26 @@
     // No setStatus: given one, the runtime starts the game from a timer after the player's key
     // instead of in it, and the first frame came a browser frame later.
     preRun: [function() {
+      start_held = true;
       addRunDependency('vexlorn-start');
-      page.loaded = true;
-      page.on_loaded();
     }],
+    // The game is ready once all the runtime waits for before main is in but the player: the
+    // images being decoded and the stored settings being read as well as the files.
+    monitorRunDependencies: function(left) {
+      dependencies_left = left;
+      if (start_held && left === 1 && !page.loaded) {
+        // The other parts' preRun may still add what they wait for in this same turn.
+        Promise.resolve().then(function() {
+          if (dependencies_left === 1 && !page.loaded) {
+            page.loaded = true;
+            page.on_loaded();
+          }
+        });
+      }
+    },
   };
+  var start_held = false;
+  var dependencies_left = 0;
   page.run_game = function() {
     removeRunDependency('vexlorn-start');
   };
