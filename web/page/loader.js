@@ -101,8 +101,30 @@
     });
   }
 
-  // The sound is opened now, suspended, and resumed in the player's gesture: opened after the
-  // key, it held the first frame back while the browser looked for the output device.
+  // The sound is opened while the page loads, suspended, and resumed in the player's gesture:
+  // opened after the key, it held the first frame back while the browser looked for the output
+  // device. Chromium's first AudioContext in a page waits for that on the page's own thread
+  // (a second on a busy machine, and a long task of the page's load); asked for the list of
+  // devices first, the browser does the same work away from the page, after which the context
+  // opens in milliseconds. The list itself is not read. A browser that never answers does not
+  // hold the game back for more than three seconds.
+  function warm_sound() {
+    var warmed = Promise.resolve();
+    try {
+      if (navigator.mediaDevices && navigator.mediaDevices.enumerateDevices) {
+        warmed = navigator.mediaDevices.enumerateDevices();
+      }
+    } catch (error) {
+      // No devices to ask for here (an insecure page, a sandboxed frame): nothing to warm.
+    }
+    return Promise.race([
+      warmed.catch(function() {}),
+      new Promise(function(resolve) {
+        setTimeout(resolve, 3000);
+      }),
+    ]);
+  }
+
   function open_sound() {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) {
@@ -122,7 +144,8 @@
 
   window.Module = {
     canvas: document.getElementById('canvas'),
-    audioContext: open_sound(),
+    // Set once warm_sound has done, before the game's runtime starts.
+    audioContext: null,
     onFlip: function() {
       page.on_flip();
     },
@@ -180,11 +203,14 @@
   if (page.state !== 'failed') {
     show_progress();
     var fetched = {};
+    var sound = warm_sound().then(function() {
+      Module.audioContext = open_sound();
+    });
     Promise.all(['wasm', 'data', 'font'].map(function(role) {
       return download(role).then(function(buffer) {
         fetched[role] = buffer;
       });
-    })).then(function() {
+    }).concat([sound])).then(function() {
       // TTF_OpenFont("Aaargh.ttf") names the font the emulation asks the browser for.
       var face = new FontFace('Aaargh.ttf', fetched.font);
       document.fonts.add(face);
