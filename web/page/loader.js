@@ -114,7 +114,7 @@
       if (navigator.mediaDevices && navigator.mediaDevices.enumerateDevices) {
         warmed = navigator.mediaDevices.enumerateDevices();
       }
-    } catch (error) {
+    } catch {
       // No devices to ask for here (an insecure page, a sandboxed frame): nothing to warm.
     }
     return Promise.race([
