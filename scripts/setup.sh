@@ -4,15 +4,16 @@
 #
 #   scripts/setup.sh play    what building and playing need (the play command runs this)
 #   scripts/setup.sh web     that and what building and serving the browser version need
-#                            (scripts/play-web.sh runs this)
+#                            (scripts/play-web.sh runs this): no npm, no npm tools
 #   scripts/setup.sh test    all that and the test tools (the test command runs this; the
 #                            default)
 #   scripts/setup.sh release the play and web packages and what making, checking and testing
 #                            the release files needs (scripts/release.sh runs this)
 #
-# The web and test modes also install the npm tools pinned in package-lock.json (the browser
-# tests' client and the JavaScript lint) into node_modules/ with `npm ci`, skipped when
-# node_modules/ already holds that very lock's install.
+# The test mode also installs the npm tools pinned in package-lock.json (the browser tests'
+# client, their accessibility checker and the JavaScript lint) into node_modules/ with
+# `npm ci`, skipped when node_modules/ already holds that very lock's install. Playing in a
+# browser needs none of them.
 #
 # Package names carry no version wherever Debian has an unversioned name, so the same list
 # works on Debian 12 and 13. On a system without apt-get it only checks, and says in one line
@@ -33,16 +34,11 @@ play_packages=(
   libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev
   libpng-dev fonts-dejavu-core
 )
-# The browser version is built with emscripten from the assets of the desktop build, its font
-# cut down with fonttools, and served by python3's web server; nodejs runs the npm tools. A
-# Node.js that brings its own npm (as other vendors' packages do) must not get Debian's, which
-# would replace it.
+# The browser version is built with emscripten (which runs on nodejs) from the assets of the
+# desktop build, its font cut down with fonttools, and served by python3's web server.
 web_packages=(
   emscripten python3 fonttools nodejs
 )
-if ! command -v npm >/dev/null; then
-  web_packages+=(npm)
-fi
 # llvm brings llvm-symbolizer, which names the functions in sanitizer reports; debootstrap
 # builds the Debian 13 root of the CI; chromium runs the web tests; appstream and
 # desktop-file-utils check the menu entry and the software centres' metadata, lintian the
@@ -56,6 +52,11 @@ test_packages=(
   appstream desktop-file-utils lintian
   fuse3 libfuse3-dev
 )
+# npm installs the npm tools of the tests. A Node.js that brings its own npm (as other
+# vendors' packages do) must not get Debian's, which would replace it.
+if ! command -v npm >/dev/null; then
+  test_packages+=(npm)
+fi
 # The release: git for the source archive and the version, dpkg-dev for the build flags and
 # the libraries' package names, imagemagick for the icons, zip and strip-nondeterminism for
 # fixed archives, lintian for the packages; the arm64 cross compiler, mmdebstrap for the arm64
@@ -90,7 +91,7 @@ missing_without_apt() {
     pkg-config --exists "$m" 2>/dev/null || missing+=("$m")
   done
   if [[ $mode != play ]]; then
-    for c in emcc python3 pyftsubset node npm; do
+    for c in emcc python3 pyftsubset node; do
       command -v "$c" >/dev/null || missing+=("$c")
     done
   fi
@@ -100,7 +101,7 @@ missing_without_apt() {
     done
   fi
   if [[ $mode == test ]]; then
-    for c in appstreamcli desktop-file-validate lintian Xvfb xdotool xprop xwininfo import convert clang++ clang-format cppcheck shellcheck valgrind; do
+    for c in npm appstreamcli desktop-file-validate lintian Xvfb xdotool xprop xwininfo import convert clang++ clang-format cppcheck shellcheck valgrind; do
       command -v "$c" >/dev/null || missing+=("$c")
     done
     for h in gtest/gtest.h gmock/gmock.h benchmark/benchmark.h; do
@@ -117,7 +118,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # tells a later run there is nothing to do. No browser is ever downloaded: puppeteer-core has
 # none, and the tests run Debian's Chromium.
 npm_tools() {
-  [[ $mode != play ]] || return 0
+  [[ $mode == test ]] || return 0
   local stamp=$root/node_modules/.vexlorn-lock.sha256 lock
   lock=$(sha256sum "$root/package-lock.json" | cut -d' ' -f1)
   [[ -f $stamp && $(cat "$stamp") == "$lock" ]] && return 0

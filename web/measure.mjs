@@ -169,12 +169,20 @@ const server = await serve(dir);
 const chromium = await browser.launch();
 const browser_pid = chromium.puppeteer.process().pid;
 try {
-  // The first key to the first frame, each on a fresh page.
+  // The first key to the first frame, each on a fresh page; and the main thread's longest
+  // task from the navigation to that frame (the browser's long tasks, 50 ms and over).
   const starts = [];
+  const longest = [];
   let load_ms = 0;
+  const watch_tasks = `window.vexlorn_long_tasks = [];
+    new PerformanceObserver((list) => {
+      for (const task of list.getEntries()) {
+        window.vexlorn_long_tasks.push([task.startTime, task.duration]);
+      }
+    }).observe({ type: 'longtask', buffered: true });`;
   for (let run = 0; run < 7; ++run) {
     const fresh = await chromium.new_page();
-    await fresh.open_live(server.url);
+    await fresh.open_live(server.url, watch_tasks);
     while (!(await fresh.evaluate(ready))) {
       await pause_ms(50);
     }
@@ -185,12 +193,18 @@ try {
       await pause_ms(20);
     }
     starts.push((await fresh.evaluate('vexlorn_page.first_frame_ms')) - key_ms);
+    // Long tasks are told a moment after they end.
+    await pause_ms(200);
+    longest.push(await fresh.evaluate(`Math.max(0, ...vexlorn_long_tasks
+      .filter(([at]) => at <= vexlorn_page.first_frame_ms).map(([, ms]) => ms))`));
     await fresh.page.close().catch(() => {});
   }
   starts.sort((a, b) => a - b);
   console.log(`key to first frame, 7 fresh pages: median ${starts[3].toFixed(0)} ms ` +
               `(${starts.map((ms) => ms.toFixed(0)).join(', ')}); load to start screen ` +
               `${load_ms.toFixed(0)} ms in the last`);
+  console.log(`longest main-thread task from navigation to the first frame, each page: ` +
+              `${longest.map((ms) => ms.toFixed(0)).join(', ')} ms`);
 
   const tab = await chromium.new_page();
   await tab.send('Performance.enable', { timeDomain: 'timeTicks' });

@@ -44,6 +44,31 @@
       late_frames: 0,
       last_display_frame: -1e9,
       display_wait: false,
+      // The display's wait now under way: when it gives up on the display, and how it ends.
+      waiting: null,
+      // Whether the one fallback timer is set. It is set again only when it has fired and a
+      // wait is under way, at least 100 ms later, never once a frame.
+      watchdog: false,
+
+      arm_watchdog: function(after) {
+        if (vexlorn_clock.watchdog) {
+          return;
+        }
+        vexlorn_clock.watchdog = true;
+        setTimeout(vexlorn_clock.on_watchdog, Math.max(0, after));
+      },
+
+      on_watchdog: function() {
+        vexlorn_clock.watchdog = false;
+        var wait = vexlorn_clock.waiting;
+        if (wait && performance.now() >= wait.limit) {
+          wait.go(false);
+          wait = vexlorn_clock.waiting;
+        }
+        if (wait) {
+          vexlorn_clock.arm_watchdog(Math.max(100, wait.limit - performance.now()));
+        }
+      },
 
       ticks: function() {
         var held = vexlorn_clock.held_ms;
@@ -114,13 +139,12 @@
         Asyncify.handleSleep(function(wake_up) {
           var deadline = performance.now() + delay;
           var done = false;
-          var timer;
           function go(by_display) {
             if (done) {
               return;
             }
             done = true;
-            clearTimeout(timer);
+            vexlorn_clock.waiting = null;
             // Late only where the display has given no frame at all lately; a busy machine's
             // display frames that come late still pace the game.
             var display_alive = performance.now() - vexlorn_clock.last_display_frame < 250;
@@ -147,7 +171,10 @@
             }
           }
           requestAnimationFrame(frame);
-          timer = setTimeout(go, delay + 34, false);
+          // Where the display gives no frame, the wait ends at this limit all the same, by the
+          // one fallback timer (set here only when none is).
+          vexlorn_clock.waiting = {limit: deadline + 34, go: go};
+          vexlorn_clock.arm_watchdog(delay + 34);
         });
         return;
       }

@@ -79,8 +79,10 @@ test('an idle page keeps its 3 lives for 20 s, and the first key starts the game
   const screen = await p.evaluate(`document.getElementById('screen').checkVisibility() ?
                                    document.getElementById('screen').innerText : ''`);
   assert.match(screen, /VEXLORN/);
-  assert.match(screen, /press any key or tap to play/);
+  // A desktop's screen speaks of keys, not of touch buttons it has not got.
+  assert.match(screen, /press any key or click to play/);
   assert.match(screen, /Space/);
+  assert.doesNotMatch(screen, /Hold FIRE|tap/);
   await p.run_for(20000);
   assert.equal(await p.evaluate('vexlorn_page.frames'), 0, 'the game ran before the player came');
   assert.ok(await start_play(p));
@@ -178,9 +180,11 @@ test('Escape shows the quit screen, and Play again starts a fresh game', async (
   await p.run_for(500);
   const fresh = await p.evaluate(`({ state: vexlorn_page.state, width: canvas.getBoundingClientRect().width,
     sound: SDL.audioContext.state,
-    fits: 400 * Math.floor(Math.min(innerWidth / 400, innerHeight / 300)) })`);
-  // The click on Play again is the gesture that lets the new page's sound play.
-  assert.deepEqual([fresh.state, fresh.width, fresh.sound], ['playing', fresh.fits, 'running']);
+    room: Math.min(innerWidth, innerHeight * 4 / 3) })`);
+  // The click on Play again is the gesture that lets the new page's sound play; the new page
+  // lays its field out to fill the window.
+  assert.deepEqual([fresh.state, fresh.sound], ['playing', 'running']);
+  assert.ok(fresh.width >= 0.9 * fresh.room && fresh.width <= fresh.room, `${fresh.width} of ${fresh.room}`);
   assert.equal(lives(await p.canvas()), 3);
 });
 

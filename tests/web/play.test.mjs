@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { pixel, start_play } from './chromium.mjs';
+import { pixel, start_play, until_true } from './chromium.mjs';
 import { base_x, bunker_h, bunker_y, is_black, lit_above_base, served,
          start_game as start_game_in } from './field.mjs';
 
@@ -235,4 +235,34 @@ test('Escape ends the game as on the desktop, and the page says so over a hidden
   assert.match(shown.screen, /Vexlorn has quit/);
   assert.ok(await p.printed('DEBUG:  Escape Key Exit Command Received '), p.console.join('\n'));
   assert.ok(await p.printed('DEBUG:  Libraries Cleaned Up, Exiting Program '));
+});
+
+// Every timer the page sets, from before its scripts run.
+const count_timers = `
+  window.timers_set = 0;
+  {
+    const set = window.setTimeout;
+    window.setTimeout = function(...args) {
+      window.timers_set += 1;
+      return set.apply(this, args);
+    };
+  }`;
+
+test('frames paced by the display keep one fallback timer, not one a frame', async () => {
+  const p = await site.chromium.new_page();
+  // On the machine's own clock, where the display's frames pace the game.
+  await p.open_live(site.server.url, count_timers);
+  assert.ok(await until_true(p, `window.vexlorn_page !== undefined && vexlorn_page.state === 'ready'`, 120000));
+  await p.key_down('Enter');
+  await p.key_up('Enter');
+  assert.ok(await until_true(p, 'vexlorn_page.frames > 30', 60000), 'no play');
+  const counts = '[vexlorn_page.frames, window.timers_set, Module.vexlorn_clock.by_display]';
+  const before = await p.evaluate(counts);
+  await until_true(p, `vexlorn_page.frames > ${before[0] + 120}`, 60000);
+  const after = await p.evaluate(counts);
+  const [frames, timers] = [after[0] - before[0], after[1] - before[1]];
+  assert.equal(after[2], true, 'the display does not pace the game');
+  assert.ok(frames >= 120, `${frames} frames`);
+  // The fallback is set again at most every 100 ms: 6 frames at 60 a second.
+  assert.ok(timers <= frames / 4, `${timers} timers set in ${frames} frames`);
 });

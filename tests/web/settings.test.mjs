@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { browser, serve, start_play } from './chromium.mjs';
+import { browser, serve, start_play, until_ready } from './chromium.mjs';
 
 const web_dir = path.resolve(process.env.WEB_DIR);
 
@@ -106,4 +106,38 @@ test('a changed settings file is the one the game opens with after a reload, and
   assert.ok(await tab.printed('DEBUG:  Attempting to make SDL Window at 480 x 320, 32 bit depth '));
   assert.deepEqual(await tab.evaluate('[canvas.width, canvas.height]'), [480, 320]);
   assert.equal(await with_clock_running(stored_settings), '480\n320\n32\n0\n');
+});
+
+// Holds the page's opening of IndexedDB until the test lets it go: the stored settings take
+// that long to read.
+const hold_settings = `
+  {
+    const open = IDBFactory.prototype.open;
+    IDBFactory.prototype.open = function(...args) {
+      const request = open.apply(this, args);
+      let on_success = null;
+      Object.defineProperty(request, 'onsuccess', {
+        configurable: true,
+        get() { return on_success; },
+        set(handler) { on_success = handler; },
+      });
+      request.addEventListener('success', (event) => {
+        window.release_settings = () => on_success.call(request, event);
+      });
+      return request;
+    };
+  }`;
+
+test('the page says the game is ready only once the stored settings are in', async () => {
+  const p = await chromium.new_page();
+  await p.open(server.url, hold_settings);
+  assert.ok(await p.run_until('window.release_settings !== undefined', 30000, 100),
+            `IndexedDB was not opened; console:\n${p.console.join('\n')}`);
+  // Everything else is in: the files, the images.
+  assert.ok(await p.run_until('vexlorn_page.bytes_loaded === vexlorn_page.bytes_total', 30000, 100));
+  await p.run_for(2000);
+  assert.equal(await p.evaluate('vexlorn_page.state'), 'loading');
+  assert.match(await p.evaluate(`document.getElementById('status').textContent`), /^Loading/);
+  await p.evaluate('window.release_settings()');
+  assert.ok(await until_ready(p, 30000), `not ready once the settings were in; console:\n${p.console.join('\n')}`);
 });

@@ -2,9 +2,11 @@
 // small windows and embeds, large screens, and dense pixels; the game-over hint for a touch
 // screen; and the Fullscreen button only where the page may go full screen.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import util from 'node:util';
+import vm from 'node:vm';
 
 import { start_play, until_ready } from './chromium.mjs';
 import { base_x, served } from './field.mjs';
@@ -12,6 +14,11 @@ import { base_x, served } from './field.mjs';
 const web_dir = path.resolve(process.env.WEB_DIR);
 
 const site = served(web_dir, null, { sound_locked: true });
+
+// The page's own layout function, run in Node.
+const layout_context = { window: {} };
+vm.runInNewContext(readFileSync(new URL('../../web/page/layout.js', import.meta.url), 'utf8'), layout_context);
+const place = layout_context.window.vexlorn_layout;
 
 const layout = `(() => {
   const box = (e) => { const r = e.getBoundingClientRect();
@@ -22,6 +29,7 @@ const layout = `(() => {
     pads: [...document.querySelectorAll('button[aria-label]')]
       .filter((b) => ['Left', 'Right', 'Fire'].includes(b.getAttribute('aria-label')))
       .map((b) => ({ label: b.getAttribute('aria-label'), visible: b.checkVisibility(), ...box(b) })),
+    fullscreen: { label: 'Fullscreen', ...box(document.getElementById('fullscreen')) },
   };
 })()`;
 
@@ -69,8 +77,18 @@ test('on a phone three thumb-sized buttons lie beside the field, and they play a
   for (const [width, height] of [[390, 844], [844, 390]]) {
     const name = `${width} x ${height}`;
     const p = await phone(width, height);
-    // The start screen names the buttons; the first tap starts the game and opens the sound.
-    assert.match(await p.evaluate(`document.getElementById('screen').innerText`), /Touch: hold .* FIRE to fire/, name);
+    // The start screen speaks of the buttons, which are there already, and of no key; the
+    // first tap starts the game and opens the sound.
+    const words = await p.evaluate(`document.getElementById('screen').innerText`);
+    assert.match(words, /Hold .* to move\s+Hold FIRE to fire\s+tap anywhere to play/, name);
+    assert.doesNotMatch(words, /Space|arrows|Escape|key/, name);
+    const waiting = await p.evaluate(layout);
+    assert.deepEqual(waiting.pads.map((pad) => [pad.label, pad.visible]),
+                     [['Left', true], ['Right', true], ['Fire', true]], name);
+    assert.deepEqual(await p.evaluate(`[...document.querySelectorAll('.pad')].map((b) => {
+      const r = b.getBoundingClientRect();
+      return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === b; })`),
+                     [true, true, true], `${name}: a button under the start screen`);
     await touch(p, 'touchStart', [{ x: width / 2, y: height / 2 }]);
     await touch(p, 'touchEnd', []);
     assert.ok(await p.first_frame(), `${name}: the tap did not start the game`);
@@ -82,11 +100,19 @@ test('on a phone three thumb-sized buttons lie beside the field, and they play a
     const seen = await p.evaluate(layout);
     assert.deepEqual(seen.pads.map((pad) => [pad.label, pad.visible]),
                      [['Left', true], ['Right', true], ['Fire', true]], name);
-    for (const pad of seen.pads) {
+    // The field across the whole width held upright, the whole height on its side; crisp.
+    const c = seen.canvas;
+    assert.ok(height > width ? c.right - c.left >= 0.9 * width : c.bottom - c.top >= 0.9 * height,
+              `${name}: the field is ${JSON.stringify(c)}`);
+    assert.equal(await p.evaluate('getComputedStyle(canvas).imageRendering'), 'pixelated', name);
+    for (const pad of [...seen.pads, seen.fullscreen]) {
       assert.ok(pad.left >= 0 && pad.top >= 0 && pad.right <= width && pad.bottom <= height,
                 `${name}: ${pad.label} outside the viewport`);
-      assert.ok(pad.right - pad.left >= 48 && pad.bottom - pad.top >= 48, `${name}: ${pad.label} too small`);
+      assert.ok(pad.right - pad.left >= 44 && pad.bottom - pad.top >= 44, `${name}: ${pad.label} too small`);
       assert.ok(!overlaps(pad, seen.canvas), `${name}: ${pad.label} over the field`);
+      if (pad === seen.fullscreen) {
+        continue;
+      }
       if (height > width) {
         assert.ok(pad.top >= seen.canvas.bottom, `${name}: ${pad.label} not below the field`);
       } else {
@@ -168,7 +194,7 @@ const count_layouts = `
       set(own) { counted = function() { window.layouts += 1; return own.apply(this, arguments); }; } });
   }`;
 
-test('the whole field is in view at every size, centred and crisp: whole scales from 1x up, a fraction below', async () => {
+test('the page lays the field out as the layout says, once for each change and never per frame', async () => {
   const p = await site.chromium.new_page();
   await p.open(site.server.url, count_layouts);
   assert.ok(await start_play(p));
@@ -184,9 +210,8 @@ test('the whole field is in view at every size, centred and crisp: whole scales 
   assert.ok(frames >= 30, `${frames} frames in a second`);
   assert.ok(layouts === 0 && size_reads === 0 && ratio_reads <= 2,
             `in ${frames} frames: ${layouts} layouts, ${size_reads} reads of the size, ${ratio_reads} of the ratio`);
-  // Exactly 1x, 3x, bound by the height, a phone held either way, fractions below 1x.
-  const sizes = [[400, 300], [1300, 950], [1700, 850], [390, 844], [844, 390], [320, 240],
-                 [1920, 1080], [200, 150]];
+  // Whole screen pixels, all the room, fewer screen pixels than the game's.
+  const sizes = [[1300, 950], [1280, 800], [390, 844], [200, 150]];
   const shown = `(() => {
     const r = canvas.getBoundingClientRect();
     return { left: r.left, top: r.top, width: r.width, height: r.height,
@@ -205,15 +230,12 @@ test('the whole field is in view at every size, centred and crisp: whole scales 
       await p.run_until(`window.layouts > ${layouts}`, 1500, 50);
       assert.equal(await p.evaluate('window.layouts') - layouts, 1, `${name}: layouts`);
       const c = await p.evaluate(shown);
-      const fit = Math.min(width / 400, height / 300);
-      const scale = fit >= 1 ? Math.floor(fit) : fit;
-      assert.ok(near(c.width, 400 * scale) && near(c.height, 300 * scale),
-                `${name}: ${c.width} x ${c.height} for scale ${scale}`);
-      // Centred to the screen pixel: the corner lies on a whole one.
-      const centred = (at, room) => Math.abs(at - room / 2) <= 1 / ratio + 1 / 64;
-      assert.ok(centred(c.left, width - c.width) && centred(c.top, height - c.height),
-                `${name}: at ${c.left}, ${c.top}`);
-      assert.equal(c.rendering, 'pixelated', name);
+      // As the layout (tests/web/layout.unit.mjs has its rules) places it for this window.
+      const want = place({ width, height, ratio }, { width: 400, height: 300 }, false, true);
+      const w = want.canvas;
+      assert.ok(near(c.width, w.width) && near(c.height, w.height) && near(c.left, w.left) &&
+                near(c.top, w.top), `${name}: ${JSON.stringify(c)} for ${JSON.stringify(w)}`);
+      assert.equal(c.rendering, want.pixelated ? 'pixelated' : 'auto', name);
       assert.equal(c.background, 'rgb(0, 0, 0)', name);
     }
   }

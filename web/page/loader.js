@@ -101,8 +101,30 @@
     });
   }
 
-  // The sound is opened now, suspended, and resumed in the player's gesture: opened after the
-  // key, it held the first frame back while the browser looked for the output device.
+  // The sound is opened while the page loads, suspended, and resumed in the player's gesture:
+  // opened after the key, it held the first frame back while the browser looked for the output
+  // device. Chromium's first AudioContext in a page waits for that on the page's own thread
+  // (a second on a busy machine, and a long task of the page's load); asked for the list of
+  // devices first, the browser does the same work away from the page, after which the context
+  // opens in milliseconds. The list itself is not read. A browser that never answers does not
+  // hold the game back for more than three seconds.
+  function warm_sound() {
+    var warmed = Promise.resolve();
+    try {
+      if (navigator.mediaDevices && navigator.mediaDevices.enumerateDevices) {
+        warmed = navigator.mediaDevices.enumerateDevices();
+      }
+    } catch {
+      // No devices to ask for here (an insecure page, a sandboxed frame): nothing to warm.
+    }
+    return Promise.race([
+      warmed.catch(function() {}),
+      new Promise(function(resolve) {
+        setTimeout(resolve, 3000);
+      }),
+    ]);
+  }
+
   function open_sound() {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) {
@@ -122,7 +144,8 @@
 
   window.Module = {
     canvas: document.getElementById('canvas'),
-    audioContext: open_sound(),
+    // Set once warm_sound has done, before the game's runtime starts.
+    audioContext: null,
     onFlip: function() {
       page.on_flip();
     },
@@ -153,11 +176,26 @@
     // No setStatus: given one, the runtime starts the game from a timer after the player's key
     // instead of in it, and the first frame came a browser frame later.
     preRun: [function() {
+      start_held = true;
       addRunDependency('vexlorn-start');
-      page.loaded = true;
-      page.on_loaded();
     }],
+    // The game is ready once all the runtime waits for before main is in but the player: the
+    // images being decoded and the stored settings being read as well as the files.
+    monitorRunDependencies: function(left) {
+      dependencies_left = left;
+      if (start_held && left === 1 && !page.loaded) {
+        // The other parts' preRun may still add what they wait for in this same turn.
+        Promise.resolve().then(function() {
+          if (dependencies_left === 1 && !page.loaded) {
+            page.loaded = true;
+            page.on_loaded();
+          }
+        });
+      }
+    },
   };
+  var start_held = false;
+  var dependencies_left = 0;
   page.run_game = function() {
     removeRunDependency('vexlorn-start');
   };
@@ -165,11 +203,14 @@
   if (page.state !== 'failed') {
     show_progress();
     var fetched = {};
+    var sound = warm_sound().then(function() {
+      Module.audioContext = open_sound();
+    });
     Promise.all(['wasm', 'data', 'font'].map(function(role) {
       return download(role).then(function(buffer) {
         fetched[role] = buffer;
       });
-    })).then(function() {
+    }).concat([sound])).then(function() {
       // TTF_OpenFont("Aaargh.ttf") names the font the emulation asks the browser for.
       var face = new FontFace('Aaargh.ttf', fetched.font);
       document.fonts.add(face);

@@ -8,8 +8,37 @@
   var screen_box = document.getElementById('screen');
   var status_line = document.getElementById('status');
 
+  // A touch screen gets the touch buttons and screens that speak of taps; keys are spoken of
+  // where there is a pointer finer than a finger (a keyboard comes with one), and anywhere
+  // from the first key the player presses.
+  function matches(query) {
+    return !!(window.matchMedia && window.matchMedia(query).matches);
+  }
   page.touch = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
-  document.getElementById('touch-text').hidden = !page.touch;
+  page.keys = !page.touch || matches('(any-pointer: fine)') || matches('(any-hover: hover)');
+
+  // The words of each screen for the ways in the player has.
+  function speak() {
+    var root = document.documentElement.classList;
+    root.toggle('touch', page.touch);
+    root.toggle('keys', page.keys);
+    var both = page.touch && page.keys;
+    document.getElementById('prompt').textContent =
+        both ? 'press any key or tap to play' :
+        page.keys ? 'press any key or click to play' : 'tap anywhere to play';
+    document.getElementById('pause-prompt').textContent =
+        both ? 'press any key or tap to go on' :
+        page.keys ? 'press any key or click to go on' : 'tap anywhere to go on';
+    document.getElementById('quit-prompt').textContent =
+        page.keys ? 'or press any key' : 'or tap anywhere';
+  }
+  speak();
+  window.addEventListener('keydown', function(event) {
+    if (event.isTrusted && !page.keys) {
+      page.keys = true;
+      speak();
+    }
+  }, true);
   document.getElementById('start-text').hidden = false;
 
   function show_screen(which) {
@@ -32,7 +61,6 @@
       return;
     }
     status_line.textContent = text;
-    status_line.hidden = !text;
   };
 
   page.show_update = function() {
@@ -226,7 +254,7 @@
       return;
     }
     open_sound();
-    if (event.target === document.getElementById('fullscreen')) {
+    if (event.target.closest && event.target.closest('#fullscreen')) {
       return;
     }
     page.on_gesture();

@@ -15,22 +15,34 @@
   var fitted = '';
   var fitted_field = '';
   var fitted_ratio = 0;
+  var fullscreen_button = document.getElementById('fullscreen');
   function fit() {
     var view = {width: window.innerWidth, height: window.innerHeight,
                 ratio: window.devicePixelRatio || 1};
-    var key = [view.width, view.height, view.ratio, canvas.width, canvas.height, page.touch].join();
+    // The Fullscreen button shows where the page may go full screen and is not there yet.
+    var button = !!document.fullscreenEnabled && !document.fullscreenElement;
+    var key = [view.width, view.height, view.ratio, canvas.width, canvas.height, page.touch,
+               button].join();
     if (key === fitted && canvas.style.width) {
       return;
     }
     fitted = key;
     fitted_field = canvas.width + 'x' + canvas.height;
     fitted_ratio = view.ratio;
-    var placed = vexlorn_layout(view, {width: canvas.width, height: canvas.height}, page.touch);
+    var placed = vexlorn_layout(view, {width: canvas.width, height: canvas.height}, page.touch,
+                                button);
     var box = placed.canvas;
     canvas.style.left = box.left + 'px';
     canvas.style.top = box.top + 'px';
     canvas.style.width = box.width + 'px';
     canvas.style.height = box.height + 'px';
+    canvas.classList.toggle('smooth', !placed.pixelated);
+    if (placed.fullscreen) {
+      fullscreen_button.style.left = placed.fullscreen.left + 'px';
+      fullscreen_button.style.top = placed.fullscreen.top + 'px';
+      fullscreen_button.style.right = 'auto';
+    }
+    document.documentElement.classList.add('placed');
     if (placed.buttons) {
       Object.keys(ids).forEach(function(name) {
         var button = document.getElementById(ids[name]).style;
@@ -97,6 +109,9 @@
       }
     }).observe(canvas, {attributes: true, attributeFilter: ['width', 'height', 'style']});
   }
+  // On a touch screen the buttons are there from the start screen on: a player sees where the
+  // thumbs go before the game begins.
+  pads.hidden = !page.touch || page.state === 'failed';
   fit();
   watch_ratio();
 
