@@ -3,10 +3,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,15 +118,29 @@ pad_mapping::snapshot take_snapshot(SDL_Joystick* pad) {
     return shot;
 }
 
-// The machine's steady clock: the game's clock is the frame's, and tests own it.
+// The machine's steady clock: the game's clock is the frame's, and tests own it. The waits
+// below count on it, never on the wall clock, which may jump.
 uint64_t steady_ms() {
-    using namespace std::chrono;
-    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
 }
 
-int serve_pad_requests(void*) {
+// Waits on `changed` until `deadline` on the steady clock at the latest.
+void wait_until(pthread_cond_t& changed, pthread_mutex_t& lock, uint64_t deadline) {
+    timespec until{};
+    until.tv_sec = time_t(deadline / 1000u);
+    until.tv_nsec = long(deadline % 1000u) * 1000000L;
+    pthread_cond_timedwait(&changed, &lock, &until);
+}
+
+// The end signals are the frame's to take.
+void* serve_pad_requests(void*) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     gamepad.serve_requests();
-    return 0;
+    return nullptr;
 }
 
 // Marks each file number below most_fds that is open now.
@@ -301,14 +316,19 @@ void gamepad::start_reader() {
     if (in_browser || !any) {
         return;
     }
-    lock = SDL_CreateMutex();
-    changed = SDL_CreateCond();
-    reader = lock != nullptr && changed != nullptr ? SDL_CreateThread(serve_pad_requests, nullptr)
-                                                   : nullptr;
-    if (reader == nullptr) {
+    pthread_condattr_t steady;
+    pthread_condattr_init(&steady);
+    pthread_condattr_setclock(&steady, CLOCK_MONOTONIC);
+    pthread_mutex_init(&lock, nullptr);
+    pthread_cond_init(&changed, &steady);
+    pthread_condattr_destroy(&steady);
+    const int error = pthread_create(&reader, nullptr, serve_pad_requests, nullptr);
+    reader_running = error == 0;
+    if (error != 0) {
         std::fprintf(stderr, "vexlorn: pads cannot be read (%s); play goes on with the keys\n",
-                     SDL_GetError());
-        stop_reader();
+                     std::strerror(error));
+        pthread_cond_destroy(&changed);
+        pthread_mutex_destroy(&lock);
         for (SDL_Joystick*& pad : opened) {
             if (pad != nullptr) {
                 SDL_JoystickClose(pad);
@@ -321,16 +341,16 @@ void gamepad::start_reader() {
 // The pads' thread: one reading of the devices for each request, made without the lock, so
 // that the frame never waits for the lock while a device keeps the thread.
 void gamepad::serve_requests() {
-    SDL_mutexP(lock);
+    pthread_mutex_lock(&lock);
     while (!stopping) {
         if (!asked) {
-            SDL_CondWait(changed, lock);
+            pthread_cond_wait(&changed, &lock);
             continue;
         }
         asked = false;
-        SDL_mutexV(lock);
+        pthread_mutex_unlock(&lock);
         const pad_mapping::wishes wish = read_devices();
-        SDL_mutexP(lock);
+        pthread_mutex_lock(&lock);
         answer = wish;
         pads_held = 0;
         for (int i = 0; i < most_pads; ++i) {
@@ -338,34 +358,38 @@ void gamepad::serve_requests() {
         }
         busy = false;
         answered = true;
-        SDL_CondBroadcast(changed);
+        pthread_cond_broadcast(&changed);
     }
     finished = true;
-    SDL_CondBroadcast(changed);
-    SDL_mutexV(lock);
+    pthread_cond_broadcast(&changed);
+    pthread_mutex_unlock(&lock);
 }
 
-// Asks the thread for a reading and waits for it for at most answer_wait_ms; a request still
-// being read is not asked again. A late answer leaves the frame the last one it had.
+// Asks the thread for a reading and waits for it for at most answer_wait_ms. A request still
+// being read is not asked again, nor waited for: the frame takes the last answer it had.
 pad_mapping::wishes gamepad::ask_reader() {
-    SDL_mutexP(lock);
-    if (!busy) {
-        busy = true;
-        asked = true;
-        asked_at_ms = steady_ms();
-        SDL_CondSignal(changed);
-    }
-    const uint64_t deadline = steady_ms() + uint64_t(answer_wait_ms);
-    for (uint64_t now = steady_ms(); !answered && now < deadline; now = steady_ms()) {
-        SDL_CondWaitTimeout(changed, lock, Uint32(deadline - now));
-    }
+    pthread_mutex_lock(&lock);
     if (answered) {
         last = answer;
         answered = false;
     }
+    if (!busy) {
+        busy = true;
+        asked = true;
+        asked_at_ms = steady_ms();
+        pthread_cond_signal(&changed);
+        const uint64_t deadline = asked_at_ms + uint64_t(answer_wait_ms);
+        while (!answered && steady_ms() < deadline) {
+            wait_until(changed, lock, deadline);
+        }
+        if (answered) {
+            last = answer;
+            answered = false;
+        }
+    }
     const bool too_late = busy && steady_ms() - asked_at_ms >= uint64_t(gone_after_ms);
     const uint32_t held = pads_held;
-    SDL_mutexV(lock);
+    pthread_mutex_unlock(&lock);
     if (too_late) {
         give_up_on_reader(held);
         return pad_mapping::wishes{};
@@ -389,30 +413,25 @@ void gamepad::give_up_on_reader(uint32_t held) {
 // Ends the thread, waiting for it for at most stop_wait_ms: one still in a device call is left
 // running, and abandoned is raised so that nothing closes the pads under it.
 void gamepad::stop_reader() {
-    if (reader != nullptr) {
-        SDL_mutexP(lock);
-        stopping = true;
-        SDL_CondBroadcast(changed);
-        const uint64_t deadline = steady_ms() + stop_wait_ms;
-        for (uint64_t now = steady_ms(); !finished && now < deadline; now = steady_ms()) {
-            SDL_CondWaitTimeout(changed, lock, Uint32(deadline - now));
-        }
-        abandoned = !finished;
-        SDL_mutexV(lock);
-        if (abandoned) {
-            return;
-        }
-        SDL_WaitThread(reader, nullptr);
-        reader = nullptr;
+    if (!reader_running) {
+        return;
     }
-    if (changed != nullptr) {
-        SDL_DestroyCond(changed);
-        changed = nullptr;
+    pthread_mutex_lock(&lock);
+    stopping = true;
+    pthread_cond_broadcast(&changed);
+    const uint64_t deadline = steady_ms() + stop_wait_ms;
+    while (!finished && steady_ms() < deadline) {
+        wait_until(changed, lock, deadline);
     }
-    if (lock != nullptr) {
-        SDL_DestroyMutex(lock);
-        lock = nullptr;
+    abandoned = !finished;
+    pthread_mutex_unlock(&lock);
+    if (abandoned) {
+        return;
     }
+    pthread_join(reader, nullptr);
+    reader_running = false;
+    pthread_cond_destroy(&changed);
+    pthread_mutex_destroy(&lock);
 }
 
 void gamepad::read() {
@@ -423,7 +442,7 @@ void gamepad::read() {
         return;
     }
     pad_mapping::wishes wish{};
-    if (reader != nullptr) {
+    if (reader_running) {
         wish = ask_reader();
     } else {
         if (in_browser) {
@@ -438,7 +457,7 @@ void gamepad::read() {
 
 void gamepad::cleanup() {
     stop_reader();
-    if (abandoned) {
+    if (reader_running) {
         return;
     }
     for (int i = 0; i < most_pads; ++i) {

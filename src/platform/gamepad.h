@@ -14,14 +14,16 @@
 //
 // A device can also stop answering (a hung driver, or a pad served by a program that stopped):
 // then every call that touches it waits. So on the desktop the pads are read by a thread of
-// their own, which read() asks once a frame and waits for at most answer_wait_ms; a late
-// answer leaves the frame the last one. A request left unanswered for gone_after_ms counts
+// their own, which read() asks once a frame and waits for at most answer_wait_ms, on the
+// steady clock; a late answer leaves the frame the last one, and a frame that finds the last
+// request still being read does not wait at all. A request left unanswered for gone_after_ms counts
 // every pad as gone, and the thread is never asked again: the frame, a quit and the shutdown
 // never wait on a device. The browser's pads never block, and are read in the frame.
 #pragma once
 
 #include <SDL.h>
 
+#include <pthread.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -118,14 +120,15 @@ public:
     // The pads' thread and what it and the frame share, under lock.
     int answer_wait_ms;
     int gone_after_ms;
-    SDL_Thread* reader;
-    SDL_mutex* lock;
-    SDL_cond* changed;
-    bool asked;     // a request waits for the thread
-    bool busy;      // a request was made and not yet answered
-    bool answered;  // an answer waits for the frame
-    bool stopping;  // the thread is to end
-    bool finished;  // the thread has ended
+    pthread_t reader;
+    bool reader_running;
+    pthread_mutex_t lock;
+    pthread_cond_t changed;  // waited on against the steady clock
+    bool asked;              // a request waits for the thread
+    bool busy;               // a request was made and not yet answered
+    bool answered;           // an answer waits for the frame
+    bool stopping;           // the thread is to end
+    bool finished;           // the thread has ended
     uint64_t asked_at_ms;
     pad_mapping::wishes answer;
     pad_mapping::wishes last;
