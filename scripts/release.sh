@@ -56,6 +56,10 @@ for folder in "$dist" "$work"; do
 done
 version=$(cmake -D source="$root" -P "$root/cmake/version.cmake")
 SOURCE_DATE_EPOCH=$(cmake -D source="$root" -D print=date -P "$root/cmake/version.cmake")
+[[ $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]] || {
+  echo "release: no date for the release: '$SOURCE_DATE_EPOCH'"
+  exit 1
+}
 export SOURCE_DATE_EPOCH
 name=vexlorn-$version
 commit=$(git -C "$root" rev-parse --short=12 HEAD)
