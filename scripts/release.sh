@@ -128,7 +128,8 @@ make_package() {
   deb=$(ls "$tree"/vexlorn_*.deb)
   # Every finding fails, pedantic and experimental ones too, but for the package's overrides,
   # each of which gives its reason (packaging/vexlorn.lintian-overrides).
-  lintian --pedantic --display-experimental --fail-on error,warning,info,pedantic,experimental "$deb"
+  lintian --display-info --pedantic --display-experimental \
+    --fail-on error,warning,info,pedantic,experimental "$deb"
   cp "$deb" "$dist/"
 }
 
