@@ -138,10 +138,13 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/vexlorn.lintian-overrides
 # archives free of time stamps so that rebuilding gives the same bytes.
 find_program(VEXLORN_GZIP gzip REQUIRED)
 set(doc_sources ${CMAKE_CURRENT_LIST_DIR}/../packaging)
-# The manual page's title line names the version of this build.
+# The manual page's title line names the version of this build and the month of its date.
 file(READ ${doc_sources}/vexlorn.6 manual)
-string(REGEX REPLACE "(\n\\.TH [^\n]*\")vexlorn [^\"]*\"" "\\1vexlorn ${VEXLORN_VERSION}\""
-       manual "${manual}")
+execute_process(COMMAND env LC_ALL=C date -u -d @${VEXLORN_RELEASE_EPOCH} "+%B %Y"
+                OUTPUT_VARIABLE manual_month OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE "(\n\\.TH VEXLORN 6 )\"[^\"]*\" \"vexlorn [^\"]*\""
+       "\\1\"${manual_month}\" \"vexlorn ${VEXLORN_VERSION}\"" manual "${manual}")
 file(CONFIGURE OUTPUT ${install_stage}/vexlorn.6 CONTENT "${manual}" @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${doc_sources}/vexlorn.6)
 add_custom_command(

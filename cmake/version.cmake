@@ -43,7 +43,7 @@ function(vexlorn_version_of source out_var date_var)
   execute_process(COMMAND ${git} describe --exact-match --match v${base} HEAD
                   RESULT_VARIABLE tagged OUTPUT_QUIET ERROR_QUIET)
   if(tagged EQUAL 0)
-    execute_process(COMMAND ${git} for-each-ref --format=%(taggerdate:unix) refs/tags/v${base}
+    execute_process(COMMAND ${git} for-each-ref "--format=%(taggerdate:unix)" refs/tags/v${base}
                     OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     set(${out_var} ${base} PARENT_SCOPE)
     set(${date_var} ${date} PARENT_SCOPE)
