@@ -38,7 +38,7 @@ done
 # The package's launcher is /usr/games/vexlorn, which not every session's PATH holds.
 source_dir=$(dirname "$E2E_LIB")/../..
 DESTDIR=$work/games cmake -D desktop_source="$source_dir/packaging/vexlorn.desktop" \
-  -D desktop_stage="$work/games.desktop" -D launcher_bindir=games \
+  -D desktop_stage="$work/games_stage/vexlorn.desktop" -D launcher_bindir=games \
   -D applications_dir=share/applications -D CMAKE_INSTALL_PREFIX=/usr \
   -P "$source_dir/cmake/desktop_entry.cmake" >"$work/install.log" 2>&1 \
   || { cat "$work/install.log" >&2; fail "/usr/games: the entry was not written"; }
