@@ -18,7 +18,8 @@ const source_dir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '.
 // licences.
 const published = readdirSync(web_dir).sort();
 const digest = /\.[0-9a-f]{12}(?=\.)/;
-const plain_names = ['index.html', 'sw.js', 'LICENSE.txt', 'LICENSE-font.txt'];
+const licences = ['LICENSE.txt', 'LICENSE-font.txt'];
+const plain_names = ['index.html', 'sw.js', ...licences];
 const kinds = [
   'Aaargh.ttf', 'LICENSE-font.txt', 'LICENSE.txt', 'failure.js', 'favicon.png', 'gamepad.js', 'icon-192.png', 'icon-512.png',
   'icon-maskable-512.png', 'index.data', 'index.html', 'index.js', 'index.wasm', 'layout.js',
@@ -111,15 +112,17 @@ test('after one visit the page plays with the server gone', async () => {
     // with the server gone would go to the network and find nothing there.
     const active = `navigator.serviceWorker.getRegistration().then((r) =>
       r !== undefined && r.active !== null && r.active.state === 'activated')`;
+    // Every file but the worker itself and the licences, which play does not need, the page
+    // only under its folder's own address.
+    const kept = published.filter((name) => name !== 'sw.js' && !licences.includes(name)).length;
     let entries = 0;
     let took_over = false;
-    for (let waited = 0; waited < 60000 && !(entries === published.length - 1 && took_over); waited += 200) {
+    for (let waited = 0; waited < 60000 && !(entries === kept && took_over); waited += 200) {
       entries = await p.evaluate(cached);
       took_over = await p.evaluate(active);
       await new Promise((resolve) => setTimeout(resolve, 200));
     }
-    // Every file but the worker itself, the page only under its folder's own address.
-    assert.equal(entries, published.length - 1);
+    assert.equal(entries, kept);
     assert.ok(took_over, 'the worker never became active');
     await server.close();
     closed = true;
