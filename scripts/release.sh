@@ -158,8 +158,10 @@ make_package "$work/arm64"
 
 # ---- the site --------------------------------------------------------------------------------
 step "web zip"
+# The browser's own images and sounds (asset_gen --web), as scripts/build-web.sh uses: the
+# desktop's 16-bit sounds would make the download three times the size.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-emcmake cmake -S "$src/web" -B "$work/web" -DVEXLORN_ASSETS="$work/amd64/game" \
+emcmake cmake -S "$src/web" -B "$work/web" -DVEXLORN_ASSETS="$work/amd64/web-game" \
   -DVEXLORN_ICONS="$work/amd64/web-icons" -DCMAKE_C_FLAGS="$prefix_map" \
   -DCMAKE_CXX_FLAGS="$prefix_map" >"$work/web.configure.log"
 cmake --build "$work/web" -j2 >"$work/web.build.log" 2>&1 || {
