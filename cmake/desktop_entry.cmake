@@ -1,7 +1,7 @@
 # desktop_entry.cmake: writes the installed menu entry, run by install.cmake when the prefix
-# is known. A menu starts Exec by name through its own PATH, which holds /usr's bin folders
-# but not, say, /opt/vexlorn/bin or ~/.local/bin on every system: under any prefix other than
-# /usr the entry names the launcher by its full path, quoted and escaped as desktop entries
+# is known. A menu starts Exec by name through its own PATH, which holds /usr/bin but not, on
+# every system, /usr/games, /opt/vexlorn/bin or ~/.local/bin: unless the launcher is
+# /usr/bin/vexlorn, the entry names it by its full path, quoted and escaped as desktop entries
 # want.
 #
 # In: desktop_source (packaging/vexlorn.desktop), desktop_stage (a scratch file of the same
@@ -9,7 +9,7 @@
 # CMAKE_INSTALL_PREFIX.
 
 get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
-if(prefix STREQUAL "/usr")
+if(prefix STREQUAL "/usr" AND launcher_bindir STREQUAL "bin")
   set(exec vexlorn)
 else()
   set(exec "${prefix}/${launcher_bindir}/vexlorn")

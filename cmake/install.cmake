@@ -10,7 +10,7 @@ include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
 set(VEXLORN_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR}
     CACHE STRING "Folder, relative to the prefix, that holds the launcher (games for Debian)")
-set(VEXLORN_INSTALL_GAMEDIR lib/vexlorn
+set(VEXLORN_INSTALL_GAMEDIR ${CMAKE_INSTALL_LIBEXECDIR}/vexlorn
     CACHE STRING "Folder, relative to the prefix, that holds the game's real executable")
 set(VEXLORN_INSTALL_DATADIR ${CMAKE_INSTALL_DATAROOTDIR}/vexlorn
     CACHE STRING "Folder, relative to the prefix, that holds the images, sounds and font")
@@ -23,6 +23,15 @@ set(install_stage ${CMAKE_BINARY_DIR}/install_stage)
 
 # The game itself, out of PATH: only the launcher knows the folder it has to run in.
 install(TARGETS vexlorn RUNTIME DESTINATION ${VEXLORN_INSTALL_GAMEDIR})
+# A stripped installation (the package) also drops the compilers' notes, as Debian's own
+# packages do: .comment only names the compilers that made each object.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VEXLORN_INSTALL_GAMEDIR}/vexlorn\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+")
 
 # The launcher finds the game and the assets relative to its own location, so the same
 # script works under /usr, under a home prefix and inside a package's staging tree.
@@ -85,26 +94,64 @@ install(CODE "
   include(\"${CMAKE_CURRENT_LIST_DIR}/desktop_entry.cmake\")
 ")
 
+# The history for players, CHANGELOG.md, made into the package's change log and the
+# metadata's release list, each headed by this build's version and date.
+set(changes_source ${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changes_source})
+foreach(form debian appstream)
+  execute_process(
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/changes.sh ${form} ${changes_source}
+            ${VEXLORN_VERSION} ${VEXLORN_RELEASE_EPOCH} ${VEXLORN_MAINTAINER}
+    OUTPUT_VARIABLE changes_${form} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "CHANGELOG.md cannot be read as the history of ${VEXLORN_VERSION}")
+  endif()
+endforeach()
+# Writes text into file when it holds something else, so that an unchanged file is not rebuilt.
+function(vexlorn_write file text)
+  if(EXISTS ${file})
+    file(READ ${file} old)
+    if(old STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE ${file} "${text}")
+endfunction()
+vexlorn_write(${install_stage}/changelog "${changes_debian}")
+
 # What software centres list: AppStream metadata, named after its id as they look it up.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/vexlorn.metainfo.xml
+set(metainfo_source ${CMAKE_CURRENT_LIST_DIR}/../packaging/vexlorn.metainfo.xml)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${metainfo_source})
+file(READ ${metainfo_source} metainfo)
+string(REGEX REPLACE "<releases>.*</releases>" "<releases>\n${changes_appstream}  </releases>"
+       metainfo "${metainfo}")
+vexlorn_write(${install_stage}/vexlorn.metainfo.xml "${metainfo}")
+install(FILES ${install_stage}/vexlorn.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo
         RENAME invalid.vexlorn.Vexlorn.metainfo.xml)
+
+# The package's answers to lintian's findings that are not faults, each with its reason.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/vexlorn.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME vexlorn)
 
 # Manual page and the package's documents, compressed as Debian wants them; -n keeps the
 # archives free of time stamps so that rebuilding gives the same bytes.
 find_program(VEXLORN_GZIP gzip REQUIRED)
 set(doc_sources ${CMAKE_CURRENT_LIST_DIR}/../packaging)
-# The manual page's title line names the version of this build.
+# The manual page's title line names the version of this build and the month of its date.
 file(READ ${doc_sources}/vexlorn.6 manual)
-string(REGEX REPLACE "(\n\\.TH [^\n]*\")vexlorn [^\"]*\"" "\\1vexlorn ${VEXLORN_VERSION}\""
-       manual "${manual}")
+execute_process(COMMAND env LC_ALL=C date -u -d @${VEXLORN_RELEASE_EPOCH} "+%B %Y"
+                OUTPUT_VARIABLE manual_month OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE "(\n\\.TH VEXLORN 6 )\"[^\"]*\" \"vexlorn [^\"]*\""
+       "\\1\"${manual_month}\" \"vexlorn ${VEXLORN_VERSION}\"" manual "${manual}")
 file(CONFIGURE OUTPUT ${install_stage}/vexlorn.6 CONTENT "${manual}" @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${doc_sources}/vexlorn.6)
 add_custom_command(
   OUTPUT ${install_stage}/vexlorn.6.gz ${install_stage}/changelog.gz
   COMMAND ${VEXLORN_GZIP} -9nc ${install_stage}/vexlorn.6 > ${install_stage}/vexlorn.6.gz
-  COMMAND ${VEXLORN_GZIP} -9nc ${doc_sources}/changelog > ${install_stage}/changelog.gz
-  DEPENDS ${install_stage}/vexlorn.6 ${doc_sources}/changelog
+  COMMAND ${VEXLORN_GZIP} -9nc ${install_stage}/changelog > ${install_stage}/changelog.gz
+  DEPENDS ${install_stage}/vexlorn.6 ${install_stage}/changelog
   COMMENT "Compressing the manual page and the change log")
 add_custom_target(install_docs ALL
                   DEPENDS ${install_stage}/vexlorn.6.gz ${install_stage}/changelog.gz)

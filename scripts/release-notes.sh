@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# release-notes.sh SOURCE VERSION DIST: writes RELEASE-NOTES.md on standard output: the
-# newest entry of SOURCE's packaging/changelog, the files in DIST with their sizes and SHA-256
-# checksums, and how a player installs each of them. scripts/release.sh runs it.
+# release-notes.sh SOURCE VERSION EPOCH DIST: writes RELEASE-NOTES.md on standard output: the
+# version and its date (EPOCH, seconds since 1970), what changed for players (the newest
+# section of SOURCE's CHANGELOG.md), the files in DIST with their sizes and SHA-256 checksums,
+# and how a player installs each of them. scripts/release.sh runs it.
 set -euo pipefail
 src=$1
 version=$2
-dist=$3
+epoch=$3
+dist=$4
 name=vexlorn-$version
+day=$(date -u -d "@$epoch" +%F)
 
 echo "# Vexlorn $version"
 echo
-echo "## Changes"
+if [[ $version == *~* ]]; then
+  echo "Built $day from commit ${version##*.g}. **This is a development build, not a release:**"
+  echo "it comes before the release ${version%%~*}; what follows are its changes so far."
+else
+  echo "Released $day."
+fi
 echo
-echo '```'
-awk '{ print } /^ -- / { exit }' "$src/packaging/changelog"
-echo '```'
+echo "## What changed"
+echo
+# The section without the blank lines around it.
+bash "$src/scripts/changes.sh" notes "$src/CHANGELOG.md" "$version" "$epoch" |
+  sed -e '/./,$!d' | tac | sed -e '/./,$!d' | tac
 echo
 echo "## Files"
 echo
@@ -54,4 +64,11 @@ then open http://127.0.0.1:8000/.
 
 **From source:** unpack \`$name.tar.gz\` and follow its README (\`scripts/play.sh\` builds
 and starts the game).
+
+## Licence
+
+Vexlorn, and the images and sounds its generator makes, are under the MIT licence (the file
+\`LICENSE\`, in the source and in the web zip; \`/usr/share/doc/vexlorn/copyright\` in the
+packages). The web zip also holds the font DejaVu Sans Mono Bold, cut down to the characters
+the game draws, under its own licence, \`LICENSE-font.txt\`.
 EOF

@@ -4,8 +4,9 @@
 #   - `apt-get install ./vexlorn_V_amd64.deb` in a fresh minimal root (mmdebstrap
 #     --variant=minbase) pulls in what the package depends on, and nothing to build with
 #     (no compiler, no make or cmake, no -dev package);
+#   - it says how many packages the install takes with and without the recommended ones;
 #   - an ordinary user of that system runs the menu entry's command, with the PATH a login
-#     gives, in a virtual X server; the window shows the formation, the ground line and the
+#     gives less its games folders (not every session's PATH holds them), in a virtual X server; the window shows the formation, the ground line and the
 #     base, checked in a screenshot.
 #
 #   sudo scripts/test-install.sh [DEB] [SUITE...]
@@ -147,6 +148,8 @@ for suite in "${suites[@]}"; do
     tail -n 30 "$work/$suite.apt.log"
     fail "apt-get update in $suite"
   }
+  lean=$(in_root apt-get install -s -q --no-install-recommends "/tmp/$(basename "$deb")" 2>&1 |
+    grep -c '^Inst ' || true)
   in_root apt-get install -y -q "/tmp/$(basename "$deb")" >>"$work/$suite.apt.log" 2>&1 || {
     tail -n 30 "$work/$suite.apt.log"
     fail "apt-get install of the package in $suite"
@@ -157,12 +160,15 @@ for suite in "${suites[@]}"; do
   builders=$(grep -E '^(gcc|g\+\+|cpp|clang|make|cmake|binutils|build-essential|dpkg-dev|pkg-config|pkgconf)([-0-9.]|$)|-dev$' \
     <<<"$added" || true)
   [[ -z $builders ]] || fail "installing the package in $suite brought tools to build with: $(tr '\n' ' ' <<<"$builders")"
-  echo "test-install: $suite: apt-get installed $(wc -l <<<"$added") packages, none to build with"
+  echo "test-install: $suite: apt-get installed $(wc -l <<<"$added") packages, none to build with" \
+    "($lean with --no-install-recommends)"
 
-  # The menu entry's command, run by an ordinary user with the PATH a login gives them.
+  # The menu entry's command, run by an ordinary user with the PATH a login gives them, less
+  # the games folders.
   command=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/vexlorn.desktop")
   [[ -n $command ]] || fail "the menu entry has no command"
-  login_path=$(sed -nE 's/^ENV_PATH[[:space:]]+PATH=//p' "$root/etc/login.defs")
+  login_path=$(sed -nE 's/^ENV_PATH[[:space:]]+PATH=//p' "$root/etc/login.defs" |
+    tr ':' '\n' | grep -v '/games$' | paste -sd:)
   in_root useradd --create-home player
   chroot --userspec=player:player "$root" /usr/bin/env -i PATH="$login_path" HOME=/home/player \
     LANG=C.UTF-8 DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy /bin/sh -c "cd && exec $command" \

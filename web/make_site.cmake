@@ -3,8 +3,8 @@
 # folder), font (the TrueType source), pyftsubset, source (web/), game_version (the game's
 # version, from VERSION).
 #
-# Every file but the page (index.html) and the service worker (sw.js), whose addresses must not
-# change, is published under a name that carries a digest of its content: a browser or a cache
+# Every file but the page (index.html), the service worker (sw.js) and the licences
+# (LICENSE.txt, LICENSE-font.txt), whose addresses must not change, is published under a name that carries a digest of its content: a browser or a cache
 # in between that keeps a file under its name can never hand out an old one for a new build,
 # and the page of one build names exactly the files of that build.
 cmake_policy(VERSION 3.18)
@@ -37,9 +37,10 @@ foreach(name IN LISTS page_parts)
 endforeach()
 
 # The game draws the score and its messages in printable ASCII; the rest of the font is weight.
+# The font's own names stay, its copyright, trademark and licence (name IDs 0, 7, 13, 14) too.
 execute_process(
   COMMAND ${pyftsubset} ${font} --unicodes=U+0020-007E --layout-features= --no-hinting
-          --desubroutinize --output-file=${work}/Aaargh.ttf
+          --desubroutinize --name-IDs=0,1,2,3,4,5,6,7,13,14 --output-file=${work}/Aaargh.ttf
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "pyftsubset failed (${status}) on ${font}")
@@ -117,3 +118,7 @@ file(READ ${source}/sw.js worker)
 string(REPLACE "@VEXLORN_VERSION@" "${version}" worker "${worker}")
 string(REPLACE "'@VEXLORN_FILES@'" "[${kept_list}]" worker "${worker}")
 file(WRITE ${site}/sw.js "${worker}")
+
+# The game's licence, and the font's, whose terms must go with every copy of it.
+file(COPY_FILE ${source}/../LICENSE ${site}/LICENSE.txt)
+file(COPY_FILE ${source}/LICENSE-font.txt ${site}/LICENSE-font.txt)

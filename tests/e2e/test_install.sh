@@ -196,7 +196,7 @@ expect_refusal "folder cannot be made" "$work/home_d/.local/share/vexlorn" \
   -u XDG_DATA_HOME HOME="$work/home_d"
 
 # Each piece missing from a copy of the installation, the font as a dangling link included.
-for missing in share/vexlorn/IMG share/vexlorn/SFX share/vexlorn/Aaargh.ttf lib/vexlorn/vexlorn \
+for missing in share/vexlorn/IMG share/vexlorn/SFX share/vexlorn/Aaargh.ttf libexec/vexlorn/vexlorn \
   dangling-font; do
   broken=$work/broken
   rm -rf "$broken" && cp -a "$prefix" "$broken"

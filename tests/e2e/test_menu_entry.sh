@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The installed menu entry starts the launcher of its own installation: by name under /usr,
-# whose bin folders every menu's PATH holds, and by its full path under any other prefix,
+# The installed menu entry starts the launcher of its own installation: by name as
+# /usr/bin/vexlorn, on every menu's PATH, and by its full path anywhere else (/usr/games too),
 # quoted and escaped as desktop entries want where the path holds reserved characters. Each
 # entry passes desktop-file-validate.
 set -euo pipefail
@@ -34,4 +34,14 @@ for row in "${cases[@]}"; do
   diff <(grep -v '^Exec=' "$(dirname "$E2E_LIB")/../../packaging/vexlorn.desktop") \
     <(grep -v '^Exec=' "$entry") >/dev/null || fail "$prefix: the entry differs beyond Exec"
 done
+
+# The package's launcher is /usr/games/vexlorn, which not every session's PATH holds.
+source_dir=$(dirname "$E2E_LIB")/../..
+DESTDIR=$work/games cmake -D desktop_source="$source_dir/packaging/vexlorn.desktop" \
+  -D desktop_stage="$work/games_stage/vexlorn.desktop" -D launcher_bindir=games \
+  -D applications_dir=share/applications -D CMAKE_INSTALL_PREFIX=/usr \
+  -P "$source_dir/cmake/desktop_entry.cmake" >"$work/install.log" 2>&1 \
+  || { cat "$work/install.log" >&2; fail "/usr/games: the entry was not written"; }
+line=$(grep '^Exec=' "$work/games/usr/share/applications/vexlorn.desktop")
+[[ $line == "Exec=/usr/games/vexlorn" ]] || fail "/usr/games: the entry says '$line'"
 echo "ok"

@@ -16,7 +16,7 @@ cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 \
 # The SDL 1.2 the game gets without help, and sdl12-compat's private folder (Debian 12).
 # shellcheck source=scripts/sdl_library.sh
 source "$(dirname "$E2E_LIB")/../../scripts/sdl_library.sh"
-installed_game=$prefix/lib/vexlorn/vexlorn
+installed_game=$prefix/libexec/vexlorn/vexlorn
 private=$(sdl_compat_dir "$installed_game")
 if sdl_is_compat "$(sdl_system_library "$installed_game")"; then
   classic_installed=0

@@ -14,11 +14,14 @@ const web_dir = path.resolve(process.env.WEB_DIR);
 const build_dir = path.resolve(process.env.WEB_BUILD_DIR);
 const source_dir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 
-// Each as published, a digest of its content in its name, but the page and the worker.
+// Each as published, a digest of its content in its name, but the page, the worker and the
+// licences.
 const published = readdirSync(web_dir).sort();
 const digest = /\.[0-9a-f]{12}(?=\.)/;
+const licences = ['LICENSE.txt', 'LICENSE-font.txt'];
+const plain_names = ['index.html', 'sw.js', ...licences];
 const kinds = [
-  'Aaargh.ttf', 'failure.js', 'favicon.png', 'gamepad.js', 'icon-192.png', 'icon-512.png',
+  'Aaargh.ttf', 'LICENSE-font.txt', 'LICENSE.txt', 'failure.js', 'favicon.png', 'gamepad.js', 'icon-192.png', 'icon-512.png',
   'icon-maskable-512.png', 'index.data', 'index.html', 'index.js', 'index.wasm', 'layout.js',
   'loader.js', 'manifest.webmanifest', 'page.css', 'screens.js', 'sw.js', 'touch.js',
 ];
@@ -40,7 +43,7 @@ after(async () => {
 test('site/ holds exactly the files to publish, and none names a local path', () => {
   assert.deepEqual(published.map((name) => name.replace(digest, '')).sort(), kinds);
   for (const name of published) {
-    if (name !== 'index.html' && name !== 'sw.js') {
+    if (!plain_names.includes(name)) {
       assert.match(name, digest);
     }
   }
@@ -49,6 +52,20 @@ test('site/ holds exactly the files to publish, and none names a local path', ()
     for (const local of [build_dir, source_dir]) {
       assert.ok(!text.includes(local), `${name} names ${local}`);
     }
+  }
+});
+
+test('the site carries the game\'s licence and the font\'s, and the font its notices', () => {
+  assert.deepEqual(readFileSync(path.join(web_dir, 'LICENSE.txt')),
+    readFileSync(path.join(source_dir, 'LICENSE')));
+  assert.deepEqual(readFileSync(path.join(web_dir, 'LICENSE-font.txt')),
+    readFileSync(path.join(source_dir, 'web', 'LICENSE-font.txt')));
+  // The cut-down font keeps its name records for the copyright and the licence, which a
+  // Windows or Unicode name record holds in UTF-16, big-endian.
+  const font = readFileSync(path.join(web_dir, published.find((name) => name.startsWith('Aaargh.'))));
+  for (const words of ['Bitstream, Inc.', 'Permission is hereby granted']) {
+    const utf16be = Buffer.from(words, 'utf16le').swap16();
+    assert.ok(font.includes(utf16be), `the font lacks "${words}"`);
   }
 });
 
@@ -95,15 +112,17 @@ test('after one visit the page plays with the server gone', async () => {
     // with the server gone would go to the network and find nothing there.
     const active = `navigator.serviceWorker.getRegistration().then((r) =>
       r !== undefined && r.active !== null && r.active.state === 'activated')`;
+    // Every file but the worker itself and the licences, which play does not need, the page
+    // only under its folder's own address.
+    const kept = published.filter((name) => name !== 'sw.js' && !licences.includes(name)).length;
     let entries = 0;
     let took_over = false;
-    for (let waited = 0; waited < 60000 && !(entries === published.length - 1 && took_over); waited += 200) {
+    for (let waited = 0; waited < 60000 && !(entries === kept && took_over); waited += 200) {
       entries = await p.evaluate(cached);
       took_over = await p.evaluate(active);
       await new Promise((resolve) => setTimeout(resolve, 200));
     }
-    // Every file but the worker itself, the page only under its folder's own address.
-    assert.equal(entries, published.length - 1);
+    assert.equal(entries, kept);
     assert.ok(took_over, 'the worker never became active');
     await server.close();
     closed = true;
