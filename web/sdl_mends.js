@@ -141,24 +141,23 @@ mergeInto(LibraryManager.library, {
   },
 
   // The screen's memory onto the page's canvas, opaque, in one call: the frame SDL 1.2 would
-  // show at its flip.
+  // show at its flip. The platform layer makes the opaque copy (vexlorn_opaque_frame in
+  // src/platform/memory_blit.cpp), which the canvas takes straight from the module's memory.
   $vexlorn_show_screen: function() {
     var data = SDL.surfaces[SDL.screen];
     if (!data || !data.buffer) {
       return;
     }
-    if (!data.vexlorn_frame) {
-      data.vexlorn_frame = data.ctx.createImageData(data.width, data.height);
-      data.vexlorn_pixels = new Uint32Array(data.vexlorn_frame.data.buffer);
+    var frame = Module['_vexlorn_opaque_frame'](SDL.screen);
+    var image = data.vexlorn_frame;
+    if (!image || data.vexlorn_frame_at !== frame || image.data.buffer !== HEAPU8.buffer) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, frame,
+                                                  data.width * data.height * 4),
+                            data.width, data.height);
+      data.vexlorn_frame = image;
+      data.vexlorn_frame_at = frame;
     }
-    var pixels = data.vexlorn_pixels;
-    var first = data.buffer >> 2;
-    pixels.set(HEAPU32.subarray(first, first + pixels.length));
-    // The byte that a layout without alpha leaves unused is the canvas's alpha.
-    for (var i = 0; i < pixels.length; i++) {
-      pixels[i] |= 0xff000000;
-    }
-    data.ctx.putImageData(data.vexlorn_frame, 0, 0);
+    data.ctx.putImageData(image, 0, 0);
   },
 
   // Mends made at start-up, on the emulation's objects rather than its C functions.

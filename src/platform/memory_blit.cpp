@@ -4,6 +4,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace {
 
@@ -384,6 +389,24 @@ extern "C" int SDL_SetAlpha(SDL_Surface* s, Uint32 flag, Uint8 alpha) {
         s->lock_data = reinterpret_cast<void*>(uintptr_t(SDL_ALPHA_OPAQUE));
     }
     return 0;
+}
+
+// The screen as the page's canvas takes it, for one putImageData at each flip: its pixels with
+// an opaque alpha byte, which the screen of SDL 1.2 leaves to the program, in a frame of their
+// own. The emulation's screen holds red, green and blue in its first three bytes, as a canvas
+// does.
+extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* vexlorn_opaque_frame(SDL_Surface* screen) {
+    static std::vector<uint32_t> frame;
+    frame.resize(size_t(screen->w) * size_t(screen->h));
+    const memory_blit::image pixels = memory_blit.of(screen);
+    uint32_t* to = frame.data();
+    for (int y = 0; y < screen->h; ++y) {
+        const uint32_t* from = row(pixels, 0, y);
+        for (int x = 0; x < screen->w; ++x) {
+            *to++ = from[x] | 0xFF000000u;
+        }
+    }
+    return reinterpret_cast<uint8_t*>(frame.data());
 }
 
 extern "C" int SDL_SetColorKey(SDL_Surface* s, int flag, Uint32 key) {

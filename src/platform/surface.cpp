@@ -292,6 +292,12 @@ SDL_Surface* surface::load_sheet(const char* path) {
 }
 
 SDL_Surface* surface::draw_copy(SDL_Surface* src, int w, int h, int src_x, int src_y) {
+#ifdef __EMSCRIPTEN__
+    // Every surface the browser's emulation makes comes with a canvas element, and each copy
+    // takes three, which held the first frame back; the browser's blend in memory draws the
+    // same pixels (the unit test memory_blit_table holds it to the library's).
+    return nullptr;
+#endif
     SDL_Rect part;
     part.x = Sint16(src_x);
     part.y = Sint16(src_y);
