@@ -2,6 +2,7 @@
 // arithmetic of each blitter it chooses, one pixel at a time.
 #include "platform/memory_blit.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -200,6 +201,36 @@ void set(field& f, int value) {
     f = field(value);
 }
 
+// The rows of the two blitters nearly every frame of the game runs through (the sprites onto
+// the screen, the ground line and the score box copied), in loops of their own; every other
+// rule pixel by pixel.
+void copy_row(const uint32_t* s, uint32_t* d, int w) {
+    std::memmove(d, s, size_t(w) * sizeof *d);
+}
+
+void blend_row_fast(const memory_blit::image& src, const memory_blit::image& dst, const uint32_t* s,
+                    uint32_t* d, int w) {
+    const uint32_t colour = src.rmask | src.gmask | src.bmask;
+    for (int x = 0; x < w; ++x) {
+        const uint32_t a = s[x] >> 24;
+        if (a == SDL_ALPHA_OPAQUE) {
+            d[x] = (s[x] & colour) | (d[x] & ~colour);
+        } else if (a != SDL_ALPHA_TRANSPARENT) {
+            d[x] = blend_fast_channels(src, dst, s[x], d[x], a) | (d[x] & ~colour);
+        }
+    }
+}
+
+void draw_row(rule r, const memory_blit::image& src, const memory_blit::image& dst,
+              const uint32_t* s, uint32_t* d, int w) {
+    for (int x = 0; x < w; ++x) {
+        uint32_t pixel = d[x];
+        if (draw_pixel(r, src, dst, s[x], pixel)) {
+            d[x] = pixel;
+        }
+    }
+}
+
 // SDL_IntersectRect.
 bool intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
     const int x = a.x > b.x ? a.x : b.x;
@@ -318,14 +349,16 @@ int memory_blit::blit(const image& src, const SDL_Rect* from, image& dst, SDL_Re
     for (int y = 0; y < h; ++y) {
         const uint32_t* s = row(src, src_x, src_y + y);
         uint32_t* d = row(dst, to_x, to_y + y);
-        for (int x = 0; x < w; ++x) {
-            uint32_t pixel;
-            std::memcpy(&pixel, d + x, sizeof pixel);
-            uint32_t source;
-            std::memcpy(&source, s + x, sizeof source);
-            if (draw_pixel(r, src, dst, source, pixel)) {
-                std::memcpy(d + x, &pixel, sizeof pixel);
-            }
+        switch (r) {
+            case rule::copy_same_format:
+                copy_row(s, d, w);
+                break;
+            case rule::pixel_alpha_fast:
+                blend_row_fast(src, dst, s, d, w);
+                break;
+            default:
+                draw_row(r, src, dst, s, d, w);
+                break;
         }
     }
     return 0;
@@ -343,10 +376,7 @@ int memory_blit::fill(image& dst, SDL_Rect* rect, uint32_t pixel) {
         area = *rect;
     }
     for (int y = 0; y < int(area.h); ++y) {
-        uint32_t* d = row(dst, area.x, area.y + y);
-        for (int x = 0; x < int(area.w); ++x) {
-            std::memcpy(d + x, &pixel, sizeof pixel);
-        }
+        std::fill_n(row(dst, area.x, area.y + y), int(area.w), pixel);
     }
     return 0;
 }
