@@ -71,6 +71,7 @@ export default [
         FS: 'readonly',
         IDBFS: 'readonly',
         HEAPU8: 'readonly',
+        HEAPU32: 'readonly',
         C_STRUCTS: 'readonly',
         out: 'readonly',
         err: 'readonly',

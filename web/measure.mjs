@@ -132,6 +132,36 @@ const running_ns = (root) => {
   }
   return times;
 };
+// The time every thread of the browser has run, in nanoseconds: the browser's own process and
+// every process under it (renderers, the GPU process, utilities), where Linux tells it.
+const browser_ns = (root) => {
+  if (!existsSync('/proc/self/schedstat')) {
+    return null;
+  }
+  const parent = (pid) => {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  };
+  let total = 0;
+  for (const name of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      let at = Number(name);
+      while (at > 1 && at !== root) {
+        at = parent(at);
+      }
+      if (at !== root) {
+        continue;
+      }
+      for (const task of readdirSync(`/proc/${name}/task`)) {
+        total += Number(readFileSync(`/proc/${name}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+      }
+    } catch {
+      // A process or thread that ended meanwhile: its time is lost to both ends of the window.
+    }
+  }
+  return total;
+};
+
 // The share of a core the busiest renderer's main thread ran from `before` to `after`: the one
 // page that plays (the others are idle or closed); null where the system does not tell.
 const running_share = (before, after, seconds) => {
@@ -150,24 +180,30 @@ const main_thread = async (tab, ms, during = async () => {}) => {
   };
   const start = await metrics();
   const ran_before = running_ns(browser_pid);
+  const whole_before = browser_ns(browser_pid);
   await during();
   await pause_ms(ms);
   const end = await metrics();
   const ran_after = running_ns(browser_pid);
+  const whole_after = browser_ns(browser_pid);
   const wall = end.Timestamp - start.Timestamp;
   return {
     wall,
     busy: (end.TaskDuration - start.TaskDuration) / wall,
     script: (end.ScriptDuration - start.ScriptDuration) / wall,
     running: running_share(ran_before, ran_after, wall),
+    whole: whole_before === null ? null : (whole_after - whole_before) / 1e9 / wall,
   };
 };
 const shares = (m, digits = 1) => `main thread busy ${percent(m.busy, digits)} (script ` +
-                                  `${percent(m.script, digits)}), running ${percent(m.running, digits)}`;
+                                  `${percent(m.script, digits)}), running ${percent(m.running, digits)}; ` +
+                                  `the whole browser running ${percent(m.whole, digits)}`;
+const times = (a, b) => (a === null || b === null ? 'unknown' : `${(a / b).toFixed(2)} x`);
 
 const server = await serve(dir);
 const chromium = await browser.launch();
 const browser_pid = chromium.puppeteer.process().pid;
+let bare = null;
 try {
   // The first key to the first frame, each on a fresh page; and the main thread's longest
   // task from the navigation to that frame (the browser's long tasks, 50 ms and over).
@@ -298,7 +334,7 @@ try {
     </script>`);
   await pause_ms(2000);
   const frames_before = await control.evaluate('frames_shown');
-  const bare = await main_thread(control, Math.min(seconds, 10) * 1000);
+  bare = await main_thread(control, Math.min(seconds, 10) * 1000);
   const bare_fps = ((await control.evaluate('frames_shown')) - frames_before) / bare.wall;
   console.log(`a bare canvas of the field's size, one pixel changed a frame, over ${bare.wall.toFixed(1)} s: ` +
               `${bare_fps.toFixed(1)} frames a second, ${shares(bare)}`);
@@ -306,9 +342,10 @@ try {
 
   // Where the script time of play goes: a fresh game left alone for 10 s under the sampling
   // profiler, which slows the page a little, so apart from the windows above. Each figure is a
-  // function with all it calls, in milliseconds a second: the screen's clear before each frame
-  // (SDL_FillRect), the blits of the pieces (SDL_UpperBlit), the page's frame hook
-  // (Module.onFlip), reading the pads, and the garbage collector.
+  // function with all it calls, in milliseconds a second: showing the finished frame on the
+  // page's canvas (vexlorn_show_screen; the clear and the blits are the game's own code, inside
+  // its frames), the page's frame hook (Module.onFlip), reading the pads, and the garbage
+  // collector.
   const profiled = await chromium.new_page();
   await profiled.send('Performance.enable', { timeDomain: 'timeTicks' });
   await profiled.open_live(server.url);
@@ -324,6 +361,8 @@ try {
   // the main thread themselves.
   const unhooked = await main_thread(profiled, Math.min(seconds, 10) * 1000);
   console.log(`play, no keys, without the timing hooks, over ${unhooked.wall.toFixed(1)} s: ${shares(unhooked)}`);
+  console.log(`play against the bare canvas: main thread running ${times(unhooked.running, bare.running)}, ` +
+              `the whole browser running ${times(unhooked.whole, bare.whole)}`);
   await profiled.send('Profiler.enable');
   await profiled.send('Profiler.setSamplingInterval', { interval: 100 });
   await profiled.send('Profiler.start');
@@ -353,7 +392,7 @@ try {
   });
   const seconds_profiled = (profile.endTime - profile.startTime) / 1e6;
   const per_second = (us) => `${(us / 1000 / seconds_profiled).toFixed(1)} ms`;
-  const spent = [['clearing the screen', '_SDL_FillRect'], ['blits', '_SDL_UpperBlit'],
+  const spent = [['showing the frame', 'vexlorn_show_screen'],
                  ["the page's frame hook", 'onFlip'], ['pads', 'getGamepads'],
                  ['garbage collection', '(garbage collector)']]
     .map(([what, name]) => `${what} ${per_second(inclusive.get(name) ?? 0)}`);

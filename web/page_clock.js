@@ -9,6 +9,11 @@
 // names of their own, so that whatever those do in this emscripten still happens.
 //
 // The page drives it through Module.vexlorn_clock: pause(), resume(), paused and ticks().
+//
+// A test that compares the browser's frames with the desktop's runs the game on a clock of its
+// own, as the desktop's replays do: once it sets vexlorn_clock.virtual_ms (before the game
+// starts), the game's clock reads that, and only the game's waits move it, by what each asks
+// for; after each wait vexlorn_clock.after_wait, where set, is called with the new time.
 
 (function() {
   var library = LibraryManager.library;
@@ -70,7 +75,14 @@
         }
       },
 
+      // A test's clock: while set, the game's ticks read it, and each wait advances it.
+      virtual_ms: null,
+      after_wait: null,
+
       ticks: function() {
+        if (vexlorn_clock.virtual_ms !== null) {
+          return vexlorn_clock.virtual_ms | 0;
+        }
         var held = vexlorn_clock.held_ms;
         if (vexlorn_clock.paused) {
           held += Date.now() - vexlorn_clock.paused_since;
@@ -124,6 +136,12 @@
     // page on a clock of its own), the emulation's own timer wait takes over for good; a page
     // that asks for timers (Module.timerPacing) has them from the start.
     SDL_Delay: function(delay) {
+      if (vexlorn_clock.virtual_ms !== null && Asyncify.state === Asyncify.State.Normal) {
+        vexlorn_clock.virtual_ms += delay;
+        if (vexlorn_clock.after_wait) {
+          vexlorn_clock.after_wait(vexlorn_clock.virtual_ms);
+        }
+      }
       if (vexlorn_clock.display_wait) {
         // Coming back from the display's wait.
         vexlorn_clock.display_wait = false;

@@ -4,11 +4,11 @@
 // that it falls away by itself once the emulation does the same. Checked against emscripten
 // 3.1.6 (Debian 12) and 3.1.69 (Debian 13).
 //
-// The emulation keeps every surface twice: a canvas, which blits and fills draw on, and the
-// pixel memory the game reads and writes. Locking copies the canvas into the memory, unlocking
-// copies the memory back onto the canvas. The game reads the memory without locking (SDL 1.2
-// software surfaces need no lock to be read), so every mend below that changes a canvas also
-// brings the memory up to date.
+// The emulation keeps every surface twice: a canvas, which its blits and fills draw on, and the
+// pixel memory. Here, as in SDL 1.2, the memory is the picture: the platform layer's own blit
+// and fill (src/platform/memory_blit.cpp, held against SDL 1.2 by a unit test) take the place
+// of the emulation's and draw there, a canvas is read only once for what only the browser can
+// draw (a decoded image, a text), and the screen's memory is shown at each flip.
 
 // Where a mend cannot tell from the emulation's own answers whether it is needed, it is kept
 // for the emulations it was checked against, and any other version stops the build until
@@ -49,10 +49,11 @@ function vexlorn_wrap(name, deps, wrapper) {
 
 mergeInto(LibraryManager.library, {
   // Copies a surface's canvas into its pixel memory without leaving it locked, as the
-  // emulation's own IMG_Load does.
-  $vexlorn_read_back__deps: ['SDL_LockSurface'],
+  // emulation's own IMG_Load does: once, for a picture that only the browser can draw (a
+  // decoded image, a text).
+  $vexlorn_read_back__deps: ['$vexlorn_emulated_SDL_LockSurface'],
   $vexlorn_read_back: function(surf) {
-    _SDL_LockSurface(surf);
+    vexlorn_emulated_SDL_LockSurface(surf);
     SDL.surfaces[surf].locked--;
   },
 
@@ -86,12 +87,42 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // SDL 1.2 blends a surface with an alpha channel by its pixels' alpha (SDL_SRCALPHA is set
+  // when it is made), and keeps no colour key and an opaque per-surface alpha until the program
+  // sets them. The emulation's surface has no room for the key and the alpha: the platform
+  // layer's blit (src/platform/memory_blit.cpp) keeps them in two fields the emulation never
+  // uses, which are set here for every new surface.
+  $vexlorn_sdl12_state: function(surf) {
+    var flags = {{{ makeGetValue('surf', C_STRUCTS.SDL_Surface.flags, 'i32') }}};
+    if (vexlorn_amask(surf)) {
+      flags |= 0x00010000;  // SDL_SRCALPHA
+    } else {
+      flags &= ~0x00010000;
+    }
+    flags &= ~0x00020000;  // SDL_SRCCOLORKEY
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.flags, 'flags', 'i32') }}};
+    {{{ makeSetValue('surf', 24, '0', 'i32') }}};  // userdata: the colour key
+    {{{ makeSetValue('surf', 32, '255', 'i32') }}};  // lock_data: the per-surface alpha
+  },
+
+  // From here on the surface's pixel memory is its picture, as on the desktop: blits and fills
+  // draw there (src/platform/memory_blit.cpp), and locks copy nothing between the memory and
+  // the canvas, which no longer shows anything.
+  $vexlorn_in_memory__deps: ['malloc'],
+  $vexlorn_in_memory: function(surf) {
+    var data = SDL.surfaces[surf];
+    if (!data.buffer) {
+      data.buffer = _malloc(data.width * data.height * 4);
+      {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.pixels, 'data.buffer', 'void*') }}};
+    }
+    data.vexlorn_memory = true;
+  },
+
   // SDL 1.2 gives a surface an alpha channel only when asked for one: a surface made without
-  // an alpha mask, and the screen, are opaque, and a new one is black. The emulation gives
-  // every surface an alpha mask and a transparent canvas, so the screen could not be cleared
-  // to black and a fill with black left the canvas transparent. Applied only to a surface the
+  // an alpha mask, and the screen, are opaque, and every new surface is zero, which is black
+  // there. The emulation gives every surface an alpha mask. Applied only to a surface the
   // emulation gave an alpha mask nobody asked for.
-  $vexlorn_make_opaque__deps: ['$vexlorn_amask', '$vexlorn_read_back', '$vexlorn_complete_format'],
+  $vexlorn_make_opaque__deps: ['$vexlorn_amask', '$vexlorn_complete_format', '$vexlorn_sdl12_state'],
   $vexlorn_make_opaque: function(surf) {
     if (!surf || !vexlorn_amask(surf)) {
       return;
@@ -99,28 +130,49 @@ mergeInto(LibraryManager.library, {
     var format = {{{ makeGetValue('surf', C_STRUCTS.SDL_Surface.format, 'void*') }}};
     {{{ makeSetValue('format', C_STRUCTS.SDL_PixelFormat.Amask, '0', 'i32') }}};
     vexlorn_complete_format(surf);
-    var surfData = SDL.surfaces[surf];
-    surfData.ctx.save();
-    surfData.ctx.fillStyle = 'rgb(0,0,0)';
-    surfData.ctx.fillRect(0, 0, surfData.width, surfData.height);
-    surfData.ctx.restore();
-    if (surf != SDL.screen) {
-      vexlorn_read_back(surf);
+    vexlorn_sdl12_state(surf);
+  },
+
+  // SDL 1.2 makes a new surface with every pixel zero. The emulation's memory is whatever the
+  // allocator left there.
+  $vexlorn_clear_memory: function(surf) {
+    var data = SDL.surfaces[surf];
+    HEAPU8.fill(0, data.buffer, data.buffer + data.width * data.height * 4);
+  },
+
+  // The screen's memory onto the page's canvas, opaque, in one call: the frame SDL 1.2 would
+  // show at its flip. The platform layer makes the opaque copy (vexlorn_opaque_frame in
+  // src/platform/memory_blit.cpp), which the canvas takes straight from the module's memory.
+  $vexlorn_show_screen: function() {
+    var data = SDL.surfaces[SDL.screen];
+    if (!data || !data.buffer) {
+      return;
     }
+    var frame = Module['_vexlorn_opaque_frame'](SDL.screen);
+    var image = data.vexlorn_frame;
+    if (!image || data.vexlorn_frame_at !== frame || image.data.buffer !== HEAPU8.buffer) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, frame,
+                                                  data.width * data.height * 4),
+                            data.width, data.height);
+      data.vexlorn_frame = image;
+      data.vexlorn_frame_at = frame;
+    }
+    data.ctx.putImageData(image, 0, 0);
   },
 
   // Mends made at start-up, on the emulation's objects rather than its C functions.
   $vexlorn_runtime_mends__deps: ['$SDL', '$Browser', '$vexlorn_complete_format',
-                                 '$vexlorn_count_changes', '$vexlorn_make_bitmap'],
+                                 '$vexlorn_sdl12_state'],
   $vexlorn_runtime_mends__postset: 'vexlorn_runtime_mends();',
   $vexlorn_runtime_mends: function() {
     // Every surface, the screen, loaded images, converted copies and rendered text alike, is
-    // made here; each gets the complete format of SDL 1.2.
+    // made here; each gets the complete format and the blit state of SDL 1.2.
     var make_surface = SDL.makeSurface;
     SDL.makeSurface = function() {
       var surf = make_surface.apply(SDL, arguments);
       if (surf) {
         vexlorn_complete_format(surf);
+        vexlorn_sdl12_state(surf);
       }
       return surf;
     };
@@ -147,174 +199,90 @@ mergeInto(LibraryManager.library, {
     };
     // The page's own canvas is the screen, which SDL 1.2 keeps opaque. A canvas made opaque is
     // black wherever it is cleared, and the browser paints nothing under it: a transparent one
-    // had the page's black background painted under the game's black, every frame.
-    //
-    // Not a behaviour of SDL 1.2 but its cost: the canvas of every surface other than the page's
-    // own is read back with getImageData (each lock, each mend's read-back), which a browser does
-    // far faster from a context made for it. The attributes of a canvas's first getContext hold,
-    // so asking first is enough; a canvas that already has its context keeps it.
+    // had the page's black background painted under the game's black, every frame. The
+    // attributes of a canvas's first getContext hold, so asking first is enough.
     var create_context = Browser.createContext;
     Browser.createContext = function(canvas, useWebGL) {
-      if (!useWebGL) {
-        if (canvas === Module['canvas']) {
-          canvas.getContext('2d', {alpha: false});
-        } else {
-          vexlorn_count_changes(canvas.getContext('2d', {willReadFrequently: true}));
-        }
+      if (!useWebGL && canvas === Module['canvas']) {
+        canvas.getContext('2d', {alpha: false});
       }
       return create_context.apply(Browser, arguments);
     };
-    // Not a behaviour of SDL 1.2 but its cost: the browser takes a fresh snapshot of a canvas for
-    // each blit from it, some 65 a frame, though the game's sheets seldom change. A surface
-    // whose canvas has stayed the same since its last blit gets a bitmap of it, and its blits
-    // draw from the bitmap for as long as the canvas does not change. A browser without bitmaps
-    // keeps the emulation's blits.
-    if (typeof createImageBitmap != 'function') {
-      return;
-    }
-    var blit_surface = SDL.blitSurface;
-    SDL.blitSurface = function(src, srcrect, dst, dstrect, scale) {
-      var data = SDL.surfaces[src];
-      var context = data && data.ctx;
-      if (!context || context.vexlorn_changes === undefined) {
-        return blit_surface.call(SDL, src, srcrect, dst, dstrect, scale);
-      }
-      var bitmap = data.vexlorn_bitmap;
-      if (bitmap && bitmap.changes === context.vexlorn_changes) {
-        var canvas = data.canvas;
-        data.canvas = bitmap.image;
-        try {
-          return blit_surface.call(SDL, src, srcrect, dst, dstrect, scale);
-        } finally {
-          data.canvas = canvas;
-        }
-      }
-      if (data.vexlorn_seen_changes === context.vexlorn_changes &&
-          data.vexlorn_asked_changes !== context.vexlorn_changes) {
-        vexlorn_make_bitmap(data, context);
-      }
-      data.vexlorn_seen_changes = context.vexlorn_changes;
-      return blit_surface.call(SDL, src, srcrect, dst, dstrect, scale);
-    };
-  },
-
-  // Counts every call that can change a canvas's pixels. A canvas whose size is set anew is
-  // cleared without one, but only a new surface does that, and a new surface has no bitmap.
-  $vexlorn_count_changes: function(context) {
-    if (!context || context.vexlorn_changes !== undefined) {
-      return;
-    }
-    context.vexlorn_changes = 0;
-    ['clearRect', 'drawImage', 'fill', 'fillRect', 'fillText', 'putImageData', 'stroke',
-     'strokeRect', 'strokeText'].forEach(function(name) {
-      var own = context[name];
-      context[name] = function() {
-        context.vexlorn_changes++;
-        return own.apply(context, arguments);
-      };
-    });
-  },
-
-  // A bitmap of the surface's canvas as it is now, kept only if the canvas has not changed by the
-  // time the browser has made it.
-  $vexlorn_make_bitmap: function(data, context) {
-    var changes = context.vexlorn_changes;
-    data.vexlorn_asked_changes = changes;
-    createImageBitmap(data.canvas).then(function(image) {
-      if (data.ctx !== context || context.vexlorn_changes !== changes) {
-        image.close();
-        return;
-      }
-      if (data.vexlorn_bitmap) {
-        data.vexlorn_bitmap.image.close();
-      }
-      data.vexlorn_bitmap = {image: image, changes: changes};
-    }, function() {
-      // Without a bitmap the blits draw from the canvas, as before.
-    });
   },
 });
 
-vexlorn_wrap('SDL_CreateRGBSurface', ['$vexlorn_make_opaque'],
+// A surface whose picture is in its memory needs no copy at a lock or an unlock: SDL 1.2's
+// software surfaces have none. Other surfaces (an image while it loads) keep the emulation's.
+vexlorn_wrap('SDL_LockSurface', [], function(surf) {
+  var data = SDL.surfaces[surf];
+  if (data && data.vexlorn_memory) {
+    data.locked++;
+    return 0;
+  }
+  return vexlorn_emulated_SDL_LockSurface(surf);
+});
+
+vexlorn_wrap('SDL_UnlockSurface', [], function(surf) {
+  var data = SDL.surfaces[surf];
+  if (data && data.vexlorn_memory) {
+    if (data.locked > 0) {
+      data.locked--;
+    }
+    return;
+  }
+  vexlorn_emulated_SDL_UnlockSurface(surf);
+});
+
+vexlorn_wrap('SDL_CreateRGBSurface', ['$vexlorn_make_opaque', '$vexlorn_in_memory',
+                                      '$vexlorn_clear_memory'],
              function(flags, width, height, depth, rmask, gmask, bmask, amask) {
   var surf = vexlorn_emulated_SDL_CreateRGBSurface(flags, width, height, depth, rmask, gmask,
                                                    bmask, amask);
-  if (!amask) {
-    vexlorn_make_opaque(surf);
+  if (surf) {
+    if (!amask) {
+      vexlorn_make_opaque(surf);
+    }
+    vexlorn_in_memory(surf);
+    vexlorn_clear_memory(surf);
   }
   return surf;
 });
 
-// The screen of SDL 1.2 has no alpha channel.
-vexlorn_wrap('SDL_SetVideoMode', ['$vexlorn_make_opaque', '$vexlorn_runtime_mends'],
+// The screen of SDL 1.2 has no alpha channel, and starts black.
+vexlorn_wrap('SDL_SetVideoMode', ['$vexlorn_make_opaque', '$vexlorn_runtime_mends',
+                                  '$vexlorn_in_memory', '$vexlorn_clear_memory'],
              function(width, height, depth, flags) {
   var screen = vexlorn_emulated_SDL_SetVideoMode(width, height, depth, flags);
-  vexlorn_make_opaque(screen);
+  if (screen) {
+    vexlorn_make_opaque(screen);
+    vexlorn_in_memory(screen);
+    vexlorn_clear_memory(screen);
+  }
   return screen;
 });
 
-// SDL 1.2's converted copy (SDL_DisplayFormatAlpha goes through here) holds the picture in its
-// pixel memory as well. The emulation draws it on the copy's canvas only, so the bunkers the
-// game eroded and tested were stale memory. Applied to a copy whose canvas was never read back.
-vexlorn_wrap('SDL_ConvertSurface', ['$vexlorn_read_back'], function(surf, format, flags) {
+// The browser decodes the image onto the surface's canvas, and the emulation copies it into
+// the memory, which holds it from then on.
+vexlorn_wrap('IMG_Load_RW', ['$vexlorn_in_memory'], function(rwops, freeSrc) {
+  var surf = vexlorn_emulated_IMG_Load_RW(rwops, freeSrc);
+  if (surf) {
+    vexlorn_in_memory(surf);
+  }
+  return surf;
+});
+
+// SDL 1.2's converted copy (SDL_DisplayFormatAlpha goes through here) is a copy of the
+// picture in the source's memory. The emulation draws the source's canvas onto the copy's,
+// which would bring back a picture from before any pixel was written.
+vexlorn_wrap('SDL_ConvertSurface', ['$vexlorn_in_memory'], function(surf, format, flags) {
   var copy = vexlorn_emulated_SDL_ConvertSurface(surf, format, flags);
-  if (copy && !SDL.surfaces[copy].image) {
-    vexlorn_read_back(copy);
+  var from = SDL.surfaces[surf];
+  if (copy && from && from.vexlorn_memory) {
+    vexlorn_in_memory(copy);
+    var to = SDL.surfaces[copy];
+    HEAPU8.copyWithin(to.buffer, from.buffer, from.buffer + from.width * from.height * 4);
   }
   return copy;
-});
-
-// SDL 1.2 ignores the per-surface alpha of a surface that has an alpha channel: its blits always
-// use the pixels' own alpha. The emulation multiplies every blit by the value, so
-// SDL_SetAlpha(sheet, SDL_SRCALPHA, 0) made the formation invisible. Applied where the
-// emulation kept a value below opaque for such a surface.
-vexlorn_wrap('SDL_SetAlpha', ['$vexlorn_amask'], function(surf, flag, alpha) {
-  var result = vexlorn_emulated_SDL_SetAlpha(surf, flag, alpha);
-  var surfData = SDL.surfaces[surf];
-  if (vexlorn_amask(surf) && surfData.alpha !== 255) {
-    surfData.alpha = 255;
-  }
-  return result | 0;
-});
-
-// SDL 1.2 writes the colour into the rectangle, pixel memory included; it does not blend it over
-// what is there, and on a surface without an alpha channel the colour is opaque. The emulation
-// blends (on both versions checked; the colour's alpha byte is taken as is), so clearing the
-// screen with 0 did nothing and every bullet left a streak. The emulation still fills: the
-// wrapper makes the colour opaque where SDL 1.2 would, clears first where the colour is not, and
-// reads the result back. (Palettized surfaces, filled by palette index, are not used.)
-//
-// Not a behaviour of SDL 1.2 but its cost: the game clears the whole screen to black before each
-// frame, which the emulation did by making a colour's text, reading it back as a style and
-// filling with it, between a save and a restore of the context. On the opaque screen a clear is
-// that black, so it takes one call.
-vexlorn_wrap('SDL_FillRect', ['$vexlorn_amask', '$vexlorn_read_back'], function(surf, rect, color) {
-  var surfData = SDL.surfaces[surf];
-  if (surf == SDL.screen && !rect && !surfData.clipRect && (color & 0xffffff) === 0 &&
-      !surfData.locked) {
-    if (surfData.opaque_canvas === undefined) {
-      var attributes = surfData.ctx.getContextAttributes ? surfData.ctx.getContextAttributes() : null;
-      surfData.opaque_canvas = attributes !== null && attributes.alpha === false;
-    }
-    if (surfData.opaque_canvas) {
-      surfData.ctx.clearRect(0, 0, surfData.width, surfData.height);
-      return 0;
-    }
-  }
-  if (!vexlorn_amask(surf)) {
-    color |= 0xff000000;
-  } else if ((color >>> 24) !== 0xff) {
-    var r = rect ? SDL.loadRect(rect) : {x: 0, y: 0, w: surfData.width, h: surfData.height};
-    if (surfData.clipRect) {
-      r = SDL.intersectionOfRects(surfData.clipRect, r);
-    }
-    surfData.ctx.clearRect(r.x, r.y, r.w, r.h);
-  }
-  var result = vexlorn_emulated_SDL_FillRect(surf, rect, color);
-  if (surf != SDL.screen) {
-    vexlorn_read_back(surf);
-  }
-  return result;
 });
 
 // SDL_mixer 1.2 answers with the number of channels it reserved, at most as many as there are.
@@ -338,11 +306,15 @@ vexlorn_wrap('SDL_Quit', [], function() {
   }
 });
 
-// The emulation draws straight onto the page's canvas, so its flip has nothing to present. The
-// page counts frames here (Module.onFlip), where it asks to: its load-to-first-frame time and the
-// tests' look at the first frame start from it.
-vexlorn_wrap('SDL_Flip', [], function(surf) {
+// SDL 1.2 shows the finished frame at its flip. The emulation drew every blit straight onto the
+// page's canvas and has nothing to show here; the game now draws in the screen's memory, which
+// is put on the canvas in one call. The page counts frames here too (Module.onFlip), where it
+// asks to: its load-to-first-frame time and the tests' look at the first frame start from it.
+vexlorn_wrap('SDL_Flip', ['$vexlorn_show_screen'], function(surf) {
   var result = vexlorn_emulated_SDL_Flip(surf);
+  if (surf == SDL.screen) {
+    vexlorn_show_screen();
+  }
   if (Module['onFlip']) {
     Module['onFlip']();
   }
@@ -387,10 +359,17 @@ vexlorn_wrap('SDL_NumJoysticks', [], function() {
 
 // The page names its own way to go on where the game names a key a touch screen has not got:
 // every text the game draws is told to the page (Module.onText), which answers the game-over
-// screen's "Press Space" with its own hint beside the field.
-vexlorn_wrap('TTF_RenderText_Solid', [], function(font, text, color) {
+// screen's "Press Space" with its own hint beside the field. The browser writes the text on the
+// surface's canvas; it is copied into the memory once, which holds it from then on.
+vexlorn_wrap('TTF_RenderText_Solid', ['$vexlorn_read_back', '$vexlorn_in_memory'],
+             function(font, text, color) {
   if (Module['onText'] && text) {
     Module['onText'](UTF8ToString(text));
   }
-  return vexlorn_emulated_TTF_RenderText_Solid(font, text, color);
+  var surf = vexlorn_emulated_TTF_RenderText_Solid(font, text, color);
+  if (surf) {
+    vexlorn_read_back(surf);
+    vexlorn_in_memory(surf);
+  }
+  return surf;
 });

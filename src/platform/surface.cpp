@@ -234,8 +234,7 @@ uint32_t surface::get_pixel(SDL_Surface* s, int x, int y) {
     }
 }
 
-// Locked for the write, as SDL asks of code that writes pixels: where a surface's picture is
-// kept apart from its memory (a browser's canvas), the unlock is what makes the write show.
+// Locked for the write, as SDL asks of code that writes pixels.
 void surface::set_pixel(SDL_Surface* s, int x, int y, uint32_t pixel) {
     pixel_writes writes(s);
     writes.set_pixel(x, y, pixel);
@@ -294,8 +293,9 @@ SDL_Surface* surface::load_sheet(const char* path) {
 
 SDL_Surface* surface::draw_copy(SDL_Surface* src, int w, int h, int src_x, int src_y) {
 #ifdef __EMSCRIPTEN__
-    // The browser's emulation has no colour keys: the trial blit would refuse every copy,
-    // after a console warning.
+    // Every surface the browser's emulation makes comes with a canvas element, and each copy
+    // takes three, which held the first frame back; the browser's blend in memory draws the
+    // same pixels (the unit test memory_blit_table holds it to the library's).
     return nullptr;
 #endif
     SDL_Rect part;

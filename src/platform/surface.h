@@ -22,8 +22,7 @@ public:
     void set_pixel(SDL_Surface* s, int x, int y, uint32_t pixel);
     // A run of pixel writes into one surface under one lock: the first write locks it, and
     // the end of the scope unlocks it when anything was written. set_pixel takes the lock for
-    // every pixel, and where a surface's picture is kept apart from its memory (a browser's
-    // canvas) every unlock copies the whole surface over.
+    // every pixel.
     class pixel_writes {
     public:
         explicit pixel_writes(SDL_Surface* s) : target(s) {}

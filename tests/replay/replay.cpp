@@ -2,6 +2,8 @@
 // fixed seed and scripted (or seeded random) input, then prints or checks the end state.
 //
 //   replay ASSET_DIR SCRIPT [--write GOLDEN | --check GOLDEN]
+//   replay ASSET_DIR SCRIPT --hashes OUT | --check-hashes GOLDEN
+//                                (one hash of the screen per flip, written or checked; below)
 //   replay ASSET_DIR --soak FRAMES SEED
 //   replay ASSET_DIR --record FRAMES SEED SCRIPT   (writes a script played by an aiming bot)
 //
@@ -9,6 +11,7 @@
 // the keys are held while the game's clock reads FROM_MS <= t < TO_MS (keys: left, right,
 // up, a, d, w, space). The clock starts at 0 and advances only through the frame limiter's
 // waits, so a frame lasts 16 or 17 ms of game time.
+#include <dlfcn.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -135,6 +138,72 @@ bool enter_work_dir(const std::string& asset_dir_given, int width, int height) {
 const script* active_script;
 run_counts counts;
 
+// The browser's C library (musl) draws other numbers than glibc from the same seed. To hash the
+// same game as the browser plays, this executable answers the game's rand and srand with
+// musl's generator while musl_draws is set, and with the C library's otherwise; the game's
+// code is the same either way.
+bool musl_draws = false;
+uint64_t musl_seed = 0;
+
+// The frames as the browser build's test hashes them (tests/web/frames.test.mjs does the
+// same): the colour bytes of every pixel, row by row, FNV-1a, without the text that the
+// browser draws with its own font: the score box, and on the game-over screen (nothing lit
+// outside the panel) the panel's two lines of text.
+struct box {
+    int x, y, w, h;
+    bool holds(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+};
+const box score_box = {320, 285, 80, 15};
+const box panel = {50, 100, 300, 200};
+const box panel_text = {50, 100, 300, 50};
+
+std::vector<uint32_t> frame_hashes;
+// The flip at which each game-over screen began, and the most flips to hash.
+std::vector<size_t> game_over_flips;
+size_t flips_wanted = 0;
+
+uint32_t rgb_of(SDL_Surface* s, int x, int y) {
+    Uint8 r, g, b;
+    SDL_GetRGB(surface.get_pixel(s, x, y), s->format, &r, &g, &b);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+bool lit_outside_panel(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        for (int x = 0; x < s->w; ++x) {
+            if (!panel.holds(x, y) && rgb_of(s, x, y) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void hash_frame(SDL_Surface* s) {
+    const bool game_over_screen = !lit_outside_panel(s);
+    uint32_t hash = 2166136261u;
+    for (int y = 0; y < s->h; ++y) {
+        for (int x = 0; x < s->w; ++x) {
+            if (score_box.holds(x, y) || (game_over_screen && panel_text.holds(x, y))) {
+                continue;
+            }
+            const uint32_t rgb = rgb_of(s, x, y);
+            for (int shift = 16; shift >= 0; shift -= 8) {
+                hash = (hash ^ ((rgb >> shift) & 0xFF)) * 16777619u;
+            }
+        }
+    }
+    static bool last_was_game_over_screen = false;
+    if (game_over_screen && !last_was_game_over_screen) {
+        game_over_flips.push_back(frame_hashes.size());
+    }
+    last_was_game_over_screen = game_over_screen;
+    frame_hashes.push_back(hash);
+    if (frame_hashes.size() >= flips_wanted) {
+        sdl.quit = true;
+    }
+}
+
 void apply_script_keys() {
     std::fill(std::begin(fake_sdl::keys), std::end(fake_sdl::keys), 0);
     for (const hold& h : active_script->holds) {
@@ -224,6 +293,51 @@ std::string end_state() {
     return out.str();
 }
 
+int write_hashes(const std::string& path) {
+    std::ofstream out(path);
+    for (uint32_t hash : frame_hashes) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%08x\n", hash);
+        out << line;
+    }
+    return out ? 0 : 2;
+}
+
+// Every flip against the stored hashes; the first that differs is named.
+int check_hashes(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<uint32_t> expected;
+    std::string line;
+    while (std::getline(in, line)) {
+        expected.push_back(uint32_t(std::stoul(line, nullptr, 16)));
+    }
+    if (expected.empty()) {
+        std::cerr << "replay: no hashes in " << path << "\n";
+        return 2;
+    }
+    if (frame_hashes.size() != expected.size()) {
+        std::cerr << "replay: " << frame_hashes.size() << " flips, " << path << " holds "
+                  << expected.size() << "\n";
+    }
+    size_t differing = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < expected.size() && i < frame_hashes.size(); ++i) {
+        if (expected[i] != frame_hashes[i] && differing++ == 0) {
+            first = i;
+        }
+    }
+    if (differing > 0) {
+        std::cerr << "replay: " << differing << " flips differ from " << path
+                  << ", the first at flip " << first << "\n";
+        return 1;
+    }
+    if (frame_hashes.size() != expected.size()) {
+        return 1;
+    }
+    std::cerr << "replay: all " << expected.size() << " flips match " << path << "\n";
+    return 0;
+}
+
 // One frame of the real loop, with the bookkeeping the end state reports.
 void play_frame() {
     float alive_before = invaders.alive_count;
@@ -237,7 +351,9 @@ void play_frame() {
     }
 }
 
-void start_game(const std::string& asset_dir, const script& s) {
+// The game seeds its generator from the clock; a replay replaces that seed with the script's,
+// except where the frames must match the browser's, which seeds as the game does.
+void start_game(const std::string& asset_dir, const script& s, bool script_seed = true) {
     fake_sdl::reset(0);
     if (!enter_work_dir(asset_dir, s.width, s.height)) {
         std::cerr << "replay: cannot make a working folder\n";
@@ -248,7 +364,9 @@ void start_game(const std::string& asset_dir, const script& s) {
         std::exit(2);
     }
     program_init();
-    std::srand(s.seed);
+    if (script_seed) {
+        std::srand(s.seed);
+    }
 }
 
 // The game runs in a folder of its own, so paths given relative to the caller's folder are
@@ -271,13 +389,27 @@ int run_script(const std::string& asset_dir, const char* path, const std::string
         return 2;
     }
     active_script = &s;
-    start_game(asset_dir, s);
+    const bool hashes = mode == "--hashes" || mode == "--check-hashes";
+    musl_draws = hashes;
+    start_game(asset_dir, s, !hashes);
     fake_sdl::after_delay = script_after_delay;
+    if (hashes) {
+        fake_sdl::after_flip = hash_frame;
+        flips_wanted = size_t(s.frames);
+    }
     apply_script_keys();
     while (counts.frames < s.frames && !sdl.quit) {
         play_frame();
     }
     std::string state = end_state();
+    if (hashes) {
+        std::cerr << state << "flips " << frame_hashes.size() << "\ngame-over screens from flips";
+        for (size_t flip : game_over_flips) {
+            std::cerr << " " << flip;
+        }
+        std::cerr << "\n";
+        return mode == "--hashes" ? write_hashes(golden) : check_hashes(golden);
+    }
     if (mode == "--write") {
         std::ofstream(golden) << state;
         std::cerr << state;
@@ -521,6 +653,24 @@ int record(const std::string& asset_dir, long frames, unsigned seed, const char*
 
 }  // namespace
 
+extern "C" void srand(unsigned seed) noexcept {
+    if (musl_draws) {
+        musl_seed = seed - 1;
+        return;
+    }
+    static const auto library = reinterpret_cast<void (*)(unsigned)>(dlsym(RTLD_NEXT, "srand"));
+    library(seed);
+}
+
+extern "C" int rand() noexcept {
+    if (musl_draws) {
+        musl_seed = 6364136223846793005ULL * musl_seed + 1;
+        return int(musl_seed >> 33);
+    }
+    static const auto library = reinterpret_cast<int (*)()>(dlsym(RTLD_NEXT, "rand"));
+    return library();
+}
+
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -536,7 +686,7 @@ int main(int argc, char** argv) {
     if (argc == 5) {
         return run_script(argv[1], argv[2], argv[3], argv[4]);
     }
-    std::cerr << "usage: replay ASSET_DIR SCRIPT [--write|--check GOLDEN]\n"
+    std::cerr << "usage: replay ASSET_DIR SCRIPT [--write|--check GOLDEN | --hashes OUT]\n"
                  "       replay ASSET_DIR --soak FRAMES SEED\n";
     return 2;
 }

@@ -26,6 +26,7 @@ uint32_t last_delay_ms;
 int delay_calls;
 Uint8 keys[SDLK_LAST];
 void (*after_delay)();
+void (*after_flip)(SDL_Surface* screen);
 std::vector<video_request> video_requests;
 SDL_Surface* (*set_video_mode)(int w, int h, int bpp, Uint32 flags);
 bool list_modes_armed;
@@ -66,6 +67,7 @@ void reset(uint32_t start) {
     delay_calls = 0;
     std::memset(keys, 0, sizeof keys);
     after_delay = nullptr;
+    after_flip = nullptr;
     video_requests.clear();
     set_video_mode = nullptr;
     list_modes_armed = false;
@@ -152,6 +154,16 @@ extern "C" void SDL_Delay(Uint32 ms) {
     if (fake_sdl::after_delay != nullptr) {
         fake_sdl::after_delay();
     }
+}
+
+extern "C" int SDL_Flip(SDL_Surface* screen) {
+    using flip_fn = int (*)(SDL_Surface*);
+    static const flip_fn library = reinterpret_cast<flip_fn>(dlsym(RTLD_NEXT, "SDL_Flip"));
+    const int result = library(screen);
+    if (on_game_thread() && fake_sdl::after_flip != nullptr) {
+        fake_sdl::after_flip(screen);
+    }
+    return result;
 }
 
 extern "C" SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {

@@ -3,7 +3,8 @@
 // for every call the game makes. No pad is present unless a test adds one, whatever the machine
 // has.
 // Every symbol the test executables replace, and where:
-//   fake_sdl.cpp:  SDL_GetTicks, SDL_Delay, SDL_GetKeyState, SDL_SetVideoMode, SDL_ListModes,
+//   fake_sdl.cpp:  SDL_GetTicks, SDL_Delay, SDL_Flip, SDL_GetKeyState, SDL_SetVideoMode,
+//   SDL_ListModes,
 //                  SDL_Linked_Version, SDL_GetVideoInfo, SDL_NumJoysticks, SDL_JoystickName,
 //                  SDL_JoystickOpen, SDL_JoystickClose, SDL_JoystickEventState,
 //                  SDL_JoystickUpdate, SDL_JoystickNumAxes, SDL_JoystickNumHats,
@@ -35,6 +36,9 @@ extern Uint8 keys[SDLK_LAST];
 // Called after every SDL_Delay of the game's thread, that is once a frame from the limiter,
 // also inside loops that do not return to the test (the game-over screen).
 extern void (*after_delay)();  // what SDL_GetKeyState returns
+// Called with the screen after every SDL_Flip of the game's thread, once the library has
+// shown it.
+extern void (*after_flip)(SDL_Surface* screen);
 
 // A request for a video mode and whether it was granted.
 struct video_request {
