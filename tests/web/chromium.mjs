@@ -9,16 +9,9 @@ import path from 'node:path';
 
 import puppeteer from 'puppeteer-core';
 
-export const content_types = {
-  '.html': 'text/html',
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-  '.ttf': 'font/ttf',
-  '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-};
+import { content_types } from '../../web/content_types.mjs';
+
+export { content_types };
 
 // Serves `dir` on 127.0.0.1 at a free port; resolves to { url, close }.
 export function serve(dir) {

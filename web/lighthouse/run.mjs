@@ -16,28 +16,19 @@ import zlib from 'node:zlib';
 
 import * as chrome_launcher from 'chrome-launcher';
 import lighthouse from 'lighthouse';
+import { content_types } from '../content_types.mjs';
 
 const site = path.resolve(process.argv[2] ?? 'build-web/site');
 const runs = Number(process.argv[3] ?? 3);
 const out_dir = path.join(path.dirname(site), 'lighthouse');
 
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-  '.ttf': 'font/ttf',
-  '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-};
 // As a static host keeps them: every file read once, compressed where that makes it smaller.
 const files = new Map();
 for (const name of readdirSync(site)) {
   const body = readFileSync(path.join(site, name));
   const gzipped = zlib.gzipSync(body, { level: 9 });
   files.set(`/${name}`, { body, gzipped: gzipped.length < body.length ? gzipped : null,
-                          type: types[path.extname(name)] ?? 'application/octet-stream' });
+                          type: content_types[path.extname(name)] ?? 'application/octet-stream' });
 }
 
 function serve() {
