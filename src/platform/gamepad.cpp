@@ -283,15 +283,20 @@ void gamepad::open_present() {
     }
 }
 
+bool gamepad::any_opened() const {
+    for (SDL_Joystick* pad : opened) {
+        if (pad != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What the pads ask for now, after dropping those that are gone. Touches the devices.
 pad_mapping::wishes gamepad::read_devices() {
     drop_gone_pads();
     pad_mapping::wishes wish{};
-    bool any = false;
-    for (SDL_Joystick* pad : opened) {
-        any = any || pad != nullptr;
-    }
-    if (!any) {
+    if (!any_opened()) {
         return wish;
     }
     SDL_JoystickUpdate();
@@ -309,11 +314,7 @@ pad_mapping::wishes gamepad::read_devices() {
 
 // The thread starts only where a pad was opened, so a player without one has none.
 void gamepad::start_reader() {
-    bool any = false;
-    for (SDL_Joystick* pad : opened) {
-        any = any || pad != nullptr;
-    }
-    if (in_browser || !any) {
+    if (in_browser || !any_opened()) {
         return;
     }
     pthread_condattr_t steady;

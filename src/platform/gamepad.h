@@ -146,6 +146,7 @@ public:
     bool watching(int fd) const;
     void take_if_pad_file(int slot, int fd);
     void drop_gone_pads();
+    bool any_opened() const;
     pad_mapping::wishes read_devices();
     void start_reader();
     void serve_requests();

@@ -244,6 +244,21 @@ bool intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
     return out.w != 0 && out.h != 0;
 }
 
+// Cuts one axis of a blit to the destination's clip: the part before the clip's start moves
+// the destination and the source on, and the part past its end is dropped.
+void clip_axis(int& to, int& length, int& from, int clip_start, int clip_length) {
+    const int before = clip_start - to;
+    if (before > 0) {
+        length -= before;
+        to += before;
+        from += before;
+    }
+    const int after = to + length - clip_start - clip_length;
+    if (after > 0) {
+        length -= after;
+    }
+}
+
 }  // namespace
 
 memory_blit::image memory_blit::of(SDL_Surface* s) {
@@ -316,26 +331,8 @@ int memory_blit::blit(const image& src, const SDL_Rect* from, image& dst, SDL_Re
     to_x = to->x;
     to_y = to->y;
     const SDL_Rect& clip = dst.clip;
-    int dx = clip.x - to_x;
-    if (dx > 0) {
-        w -= dx;
-        to_x += dx;
-        src_x += dx;
-    }
-    dx = to_x + w - clip.x - int(clip.w);
-    if (dx > 0) {
-        w -= dx;
-    }
-    int dy = clip.y - to_y;
-    if (dy > 0) {
-        h -= dy;
-        to_y += dy;
-        src_y += dy;
-    }
-    dy = to_y + h - clip.y - int(clip.h);
-    if (dy > 0) {
-        h -= dy;
-    }
+    clip_axis(to_x, w, src_x, clip.x, clip.w);
+    clip_axis(to_y, h, src_y, clip.y, clip.h);
     set(to->x, to_x);
     set(to->y, to_y);
     if (w <= 0 || h <= 0) {
