@@ -4,9 +4,11 @@
 //
 // memory_blit follows the classic SDL 1.2.15, whose every blend the table checks. sdl12-compat
 // blends by SDL2's rules, which round otherwise, set the alpha byte otherwise and keep a
-// colour key beside alpha; the two libraries agree, and so the table checks there, on what the
-// game draws: copies, colour keys, and pixels clear or opaque blended onto a surface without
-// alpha in the same colour layout (a sheet onto the screen).
+// colour key beside alpha, and since 1.2.68 (over SDL2 2.32) it copies the key's pixels of a
+// source with an alpha channel. The two libraries agree, and so the table checks there, on
+// what the game draws: copies, colour keys on sources without alpha (the desktop's keyed
+// copies), and pixels clear or opaque blended onto a surface without alpha in the same colour
+// layout (a sheet onto the screen).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -58,7 +60,7 @@ const flags settings[] = {
 // Where sdl12-compat draws as the classic library does (above).
 bool both_libraries_agree(const format& sf, const flags& fl, const format& df) {
     if (!fl.blended) {
-        return true;
+        return !fl.keyed || sf.a == 0;
     }
     if (fl.keyed || fl.alpha != SDL_ALPHA_OPAQUE) {
         return false;
@@ -214,7 +216,8 @@ TEST(memory_blit_table, every_blit_draws_the_librarys_pixels) {
         }
     }
     EXPECT_EQ(cases + skipped, 5 * 9 * 5 * 8);
-    EXPECT_GE(cases, 5 * 2 * 5 * 8);
+    // At the least every plain copy, and every keyed one from the two layouts without alpha.
+    EXPECT_GE(cases, (5 + 2) * 5 * 8);
 }
 
 TEST(memory_blit_table, every_fill_writes_the_librarys_pixels) {
