@@ -141,14 +141,17 @@ mergeInto(LibraryManager.library, {
   },
 
   // The screen's memory onto the page's canvas, opaque, in one call: the frame SDL 1.2 would
-  // show at its flip. The platform layer makes the opaque copy (vexlorn_opaque_frame in
-  // src/platform/memory_blit.cpp), which the canvas takes straight from the module's memory.
+  // show at its flip. The platform layer keeps the frame as the canvas shows it and says what
+  // the flip changed (vexlorn_opaque_frame in src/platform/memory_blit.cpp); only that part is
+  // put, straight from the module's memory, and nothing when nothing changed. A new screen, or a
+  // canvas the browser cleared when it lost its context, is given the whole frame.
   $vexlorn_show_screen: function() {
     var data = SDL.surfaces[SDL.screen];
     if (!data || !data.buffer) {
       return;
     }
-    var frame = Module['_vexlorn_opaque_frame'](SDL.screen);
+    var changed = Module['_vexlorn_opaque_frame'](SDL.screen, data.vexlorn_frame ? 0 : 1) >> 2;
+    var frame = HEAPU32[changed];
     var image = data.vexlorn_frame;
     if (!image || data.vexlorn_frame_at !== frame || image.data.buffer !== HEAPU8.buffer) {
       image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, frame,
@@ -157,7 +160,11 @@ mergeInto(LibraryManager.library, {
       data.vexlorn_frame = image;
       data.vexlorn_frame_at = frame;
     }
-    data.ctx.putImageData(image, 0, 0);
+    var w = HEAPU32[changed + 3];
+    var h = HEAPU32[changed + 4];
+    if (w > 0 && h > 0) {
+      data.ctx.putImageData(image, 0, 0, HEAPU32[changed + 1], HEAPU32[changed + 2], w, h);
+    }
   },
 
   // Mends made at start-up, on the emulation's objects rather than its C functions.
@@ -202,6 +209,15 @@ mergeInto(LibraryManager.library, {
     // had the page's black background painted under the game's black, every frame. The
     // attributes of a canvas's first getContext hold, so asking first is enough.
     var create_context = Browser.createContext;
+    // A canvas whose context the browser restores comes back cleared.
+    if (Module['canvas']) {
+      Module['canvas'].addEventListener('contextrestored', function() {
+        var data = SDL.screen && SDL.surfaces[SDL.screen];
+        if (data) {
+          data.vexlorn_frame = null;
+        }
+      });
+    }
     Browser.createContext = function(canvas, useWebGL) {
       if (!useWebGL && canvas === Module['canvas']) {
         canvas.getContext('2d', {alpha: false});

@@ -208,6 +208,43 @@ void copy_row(const uint32_t* s, uint32_t* d, int w) {
     std::memmove(d, s, size_t(w) * sizeof *d);
 }
 
+// Whether any pixel of a row of the screen has another colour than the frame shown: most rows
+// of a frame are unchanged, and this is the test they all take, two pixels at a time.
+bool row_differs(const uint32_t* from, const uint32_t* shown, int w, uint32_t opaque) {
+    const uint64_t colour = ~(uint64_t(opaque) << 32 | opaque);
+    uint64_t differing = 0;
+    int x = 0;
+    for (; x + 2 <= w; x += 2) {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, from + x, sizeof a);
+        std::memcpy(&b, shown + x, sizeof b);
+        differing |= (a ^ b) & colour;
+    }
+    if (x < w) {
+        differing |= (from[x] ^ shown[x]) & ~opaque;
+    }
+    return differing != 0;
+}
+
+// One row of the screen into the frame shown: the pixels that differ from it, with the bits
+// that hold no colour set (`opaque`), and the first and last of them (first > last where the row
+// is unchanged).
+void update_row(const uint32_t* from, uint32_t* shown, int w, uint32_t opaque, int& first,
+                int& last) {
+    first = 0;
+    while (first < w && (from[first] | opaque) == shown[first]) {
+        ++first;
+    }
+    last = w - 1;
+    while (last > first && (from[last] | opaque) == shown[last]) {
+        --last;
+    }
+    for (int x = first; x <= last; ++x) {
+        shown[x] = from[x] | opaque;
+    }
+}
+
 void blend_row_fast(const memory_blit::image& src, const memory_blit::image& dst, const uint32_t* s,
                     uint32_t* d, int w) {
     const uint32_t colour = src.rmask | src.gmask | src.bmask;
@@ -378,6 +415,44 @@ int memory_blit::fill(image& dst, SDL_Rect* rect, uint32_t pixel) {
     return 0;
 }
 
+SDL_Rect memory_blit::show(const image& screen, std::vector<uint32_t>& shown) {
+    SDL_Rect changed = {0, 0, 0, 0};
+    if (screen.pixels == nullptr) {
+        return changed;
+    }
+    const size_t size = size_t(screen.w) * size_t(screen.h);
+    const bool whole = shown.size() != size;
+    if (whole) {
+        shown.assign(size, 0);  // no pixel shown is transparent: all differ
+    }
+    const uint32_t opaque = ~(screen.rmask | screen.gmask | screen.bmask);
+    int left = screen.w;
+    int right = -1;
+    int top = screen.h;
+    int bottom = -1;
+    for (int y = 0; y < screen.h; ++y) {
+        const uint32_t* from = row(screen, 0, y);
+        uint32_t* to = shown.data() + size_t(y) * size_t(screen.w);
+        if (!whole && !row_differs(from, to, screen.w, opaque)) {
+            continue;
+        }
+        int first;
+        int last;
+        update_row(from, to, screen.w, opaque, first, last);
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (bottom >= 0) {
+        set(changed.x, left);
+        set(changed.y, top);
+        set(changed.w, right - left + 1);
+        set(changed.h, bottom - top + 1);
+    }
+    return changed;
+}
+
 class memory_blit memory_blit;
 
 #ifdef __EMSCRIPTEN__
@@ -418,22 +493,25 @@ extern "C" int SDL_SetAlpha(SDL_Surface* s, Uint32 flag, Uint8 alpha) {
     return 0;
 }
 
-// The screen as the page's canvas takes it, for one putImageData at each flip: its pixels with
-// an opaque alpha byte, which the screen of SDL 1.2 leaves to the program, in a frame of their
-// own. The emulation's screen holds red, green and blue in its first three bytes, as a canvas
-// does.
-extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* vexlorn_opaque_frame(SDL_Surface* screen) {
+// The screen as the page's canvas last took it, and the rectangle of it the last flip changed,
+// which is all the canvas is given. The emulation's screen holds red, green and blue in its
+// first three bytes, as a canvas does.
+struct shown_frame {
+    uint32_t* pixels;
+    int32_t x, y, w, h;
+};
+
+// `whole` forgets the frame shown (a new canvas, or one the browser cleared).
+extern "C" EMSCRIPTEN_KEEPALIVE const shown_frame* vexlorn_opaque_frame(SDL_Surface* screen,
+                                                                        int whole) {
     static std::vector<uint32_t> frame;
-    frame.resize(size_t(screen->w) * size_t(screen->h));
-    const memory_blit::image pixels = memory_blit.of(screen);
-    uint32_t* to = frame.data();
-    for (int y = 0; y < screen->h; ++y) {
-        const uint32_t* from = row(pixels, 0, y);
-        for (int x = 0; x < screen->w; ++x) {
-            *to++ = from[x] | 0xFF000000u;
-        }
+    static shown_frame changed;
+    if (whole != 0) {
+        frame.clear();
     }
-    return reinterpret_cast<uint8_t*>(frame.data());
+    const SDL_Rect r = memory_blit.show(memory_blit.of(screen), frame);
+    changed = {frame.data(), r.x, r.y, r.w, r.h};
+    return &changed;
 }
 
 extern "C" int SDL_SetColorKey(SDL_Surface* s, int flag, Uint32 key) {

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 class memory_blit {
 public:
@@ -39,6 +40,11 @@ public:
     // SDL_FillRect: the pixel value as it is, in the rectangle (the clip rectangle where
     // `rect` is null) cut to the clip rectangle, which is written back into `rect`.
     int fill(image& dst, SDL_Rect* rect, uint32_t pixel);
+    // The screen as a page's canvas takes it at a flip: `shown` holds the frame given last,
+    // each pixel with an opaque alpha byte (SDL 1.2's screen leaves that byte to the program).
+    // The pixels of `screen` that differ are copied into it, and the rectangle around them is
+    // returned, empty when none did. A `shown` of another size starts again: every pixel.
+    SDL_Rect show(const image& screen, std::vector<uint32_t>& shown);
 };
 
 extern class memory_blit memory_blit;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/memory_blit.h"
@@ -263,6 +264,64 @@ TEST(memory_blit_table, every_fill_writes_the_librarys_pixels) {
             SDL_FreeSurface(by_library);
             SDL_FreeSurface(by_us);
         }
+    }
+}
+
+// The frame a page's canvas is given at each flip: after every step the frame kept is the
+// screen with the bits that hold no colour set, and the rectangle returned is exactly the one
+// around the pixels whose colour changed.
+TEST(memory_blit_table, a_flip_gives_the_canvas_what_changed) {
+    struct step {
+        const char* name;
+        int w, h;
+        std::vector<std::pair<int, int>> touched;  // pixels given a new colour
+        bool unused_byte_only;                     // only the byte that holds no colour
+        SDL_Rect expected;
+    };
+    const step steps[] = {
+        {"the first frame, black", 9, 7, {}, false, {0, 0, 9, 7}},
+        {"nothing drawn", 9, 7, {}, false, {0, 0, 0, 0}},
+        {"one pixel", 9, 7, {{4, 3}}, false, {4, 3, 1, 1}},
+        {"the unused byte alone", 9, 7, {{2, 5}}, true, {0, 0, 0, 0}},
+        {"two corners", 9, 7, {{0, 6}, {8, 0}}, false, {0, 0, 9, 7}},
+        {"a row's last pixel and a column's first", 9, 7, {{8, 2}, {5, 4}}, false, {5, 2, 4, 3}},
+        {"a new size", 5, 4, {}, false, {0, 0, 5, 4}},
+        {"the first pixel", 5, 4, {{0, 0}}, false, {0, 0, 1, 1}},
+    };
+    for (const format& f : {formats[0], formats[2]}) {
+        std::vector<uint32_t> shown;
+        uint32_t colour = 1;
+        SDL_Surface* screen = nullptr;
+        for (const step& st : steps) {
+            if (screen == nullptr || screen->w != st.w) {
+                SDL_FreeSurface(screen);
+                screen = make(f, st.w, st.h);
+                ASSERT_TRUE(screen);
+            }
+            const uint32_t unused = ~(f.r | f.g | f.b);
+            for (const auto& [x, y] : st.touched) {
+                uint32_t& p = *(reinterpret_cast<uint32_t*>(static_cast<Uint8*>(screen->pixels) +
+                                                            y * screen->pitch) +
+                                x);
+                p = st.unused_byte_only ? p ^ unused : (colour++ * 0x010305u) & ~unused;
+            }
+            const SDL_Rect changed = memory_blit.show(memory_blit.of(screen), shown);
+            const std::string what = std::string(f.name) + ", " + st.name;
+            EXPECT_TRUE(same_rect(changed, st.expected))
+                << what << ": " << changed.x << "," << changed.y << " " << changed.w << "x"
+                << changed.h;
+            ASSERT_EQ(shown.size(), size_t(st.w * st.h)) << what;
+            for (int y = 0; y < st.h; ++y) {
+                for (int x = 0; x < st.w; ++x) {
+                    uint32_t p;
+                    std::memcpy(&p, static_cast<Uint8*>(screen->pixels) + y * screen->pitch + x * 4,
+                                4);
+                    EXPECT_EQ(shown[size_t(y * st.w + x)], p | unused)
+                        << what << " at " << x << "," << y;
+                }
+            }
+        }
+        SDL_FreeSurface(screen);
     }
 }
 

@@ -110,15 +110,42 @@ test('the mixer answers with the channels it reserved', async () => {
 });
 
 // SDL 1.2 shows a frame when the game flips it. The game draws each frame in the screen's
-// memory, and the page's canvas gets it whole, in one call, at the flip: no blit, clear or
-// fill reaches the canvas in between.
+// memory, and the page's canvas gets what changed of it, in one call, at the flip: no blit,
+// clear or fill reaches the canvas in between, and between flips the canvas shows the screen.
 test('each frame reaches the page\'s canvas in one call at the flip, and nothing else does', async () => {
   const { frames, ...calls } =
       await growth('({ frames: vexlorn_page.frames, ...window.screen_calls })', 500);
   assert.ok(frames > 0, 'no frame ran');
-  const expected = Object.fromEntries(Object.keys(calls).map((name) => [name, 0]));
-  expected.putImageData = frames;
-  assert.deepEqual(calls, expected, `over ${frames} frames`);
+  const { putImageData, ...others } = calls;
+  assert.ok(putImageData >= 1 && putImageData <= frames,
+            `${putImageData} calls of putImageData over ${frames} frames`);
+  assert.deepEqual(others, Object.fromEntries(Object.keys(others).map((name) => [name, 0])),
+                   `over ${frames} frames`);
   const opaque = await tab.evaluate(`canvas.getContext('2d').getContextAttributes().alpha === false`);
   assert.equal(opaque, true);
+});
+
+test('between flips the canvas shows the screen\'s memory, opaque', async () => {
+  const compare = `(() => {
+    const s = SDL.surfaces[SDL.screen];
+    const shown = canvas.getContext('2d').getImageData(0, 0, s.width, s.height).data;
+    const memory = HEAPU8.subarray(s.buffer, s.buffer + s.width * s.height * 4);
+    let differing = 0;
+    let first = '';
+    for (let i = 0; i < shown.length; i += 4) {
+      if (shown[i] !== memory[i] || shown[i + 1] !== memory[i + 1] ||
+          shown[i + 2] !== memory[i + 2] || shown[i + 3] !== 255) {
+        if (differing++ === 0) first = 'at pixel ' + i / 4 + ': ' + shown.subarray(i, i + 4);
+      }
+    }
+    return { frame: vexlorn_page.frames, differing, first };
+  })()`;
+  const frames = new Set();
+  for (let sample = 0; sample < 12; sample += 1) {
+    await tab.run_for(60 + 17 * sample);
+    const { frame, differing, first } = await tab.evaluate(compare);
+    frames.add(frame);
+    assert.equal(differing, 0, `frame ${frame}: ${differing} pixels differ, first ${first}`);
+  }
+  assert.ok(frames.size > 6, `only frames ${[...frames]}`);
 });
