@@ -132,8 +132,9 @@ const running_ns = (root) => {
   }
   return times;
 };
-// The time every thread of the browser has run, in nanoseconds: the browser's own process and
-// every process under it (renderers, the GPU process, utilities), where Linux tells it.
+// The time each thread of the browser has run, in nanoseconds, by process and thread: the
+// browser's own process and every process under it (renderers, the GPU process, utilities),
+// where Linux tells it.
 const browser_ns = (root) => {
   if (!existsSync('/proc/self/schedstat')) {
     return null;
@@ -142,7 +143,7 @@ const browser_ns = (root) => {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
     return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
   };
-  let total = 0;
+  const threads = new Map();
   for (const name of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
     try {
       let at = Number(name);
@@ -153,14 +154,21 @@ const browser_ns = (root) => {
         continue;
       }
       for (const task of readdirSync(`/proc/${name}/task`)) {
-        total += Number(readFileSync(`/proc/${name}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+        threads.set(`${name}/${task}`,
+                    Number(readFileSync(`/proc/${name}/task/${task}/schedstat`, 'utf8').split(' ')[0]));
       }
     } catch {
-      // A process or thread that ended meanwhile: its time is lost to both ends of the window.
+      // A process or thread that ended meanwhile.
     }
   }
-  return total;
+  return threads;
 };
+
+// What the threads alive at the end of a window ran in it, those started in it from nothing. A
+// thread that ended in the window is left out: summed whole, the time it had run before the
+// window went out of the total with it, and a page closed there gave a share below zero.
+const browser_ran = (before, after) =>
+  [...after].reduce((sum, [thread, ns]) => sum + ns - (before.get(thread) ?? 0), 0);
 
 // The share of a core the busiest renderer's main thread ran from `before` to `after`: the one
 // page that plays (the others are idle or closed); null where the system does not tell.
@@ -192,7 +200,7 @@ const main_thread = async (tab, ms, during = async () => {}) => {
     busy: (end.TaskDuration - start.TaskDuration) / wall,
     script: (end.ScriptDuration - start.ScriptDuration) / wall,
     running: running_share(ran_before, ran_after, wall),
-    whole: whole_before === null ? null : (whole_after - whole_before) / 1e9 / wall,
+    whole: whole_before === null ? null : browser_ran(whole_before, whole_after) / 1e9 / wall,
   };
 };
 const shares = (m, digits = 1) => `main thread busy ${percent(m.busy, digits)} (script ` +
