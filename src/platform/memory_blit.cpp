@@ -281,6 +281,17 @@ bool intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
     return out.w != 0 && out.h != 0;
 }
 
+// The part's run on one axis cut to the source: a start before the source moves the place it
+// is drawn at by as much.
+void clip_to_source(int& from, int& length, int& to, int size) {
+    if (from < 0) {
+        length += from;
+        to -= from;
+        from = 0;
+    }
+    length = std::min(length, size - from);
+}
+
 // Cuts one axis of a blit to the destination's clip: the part before the clip's start moves
 // the destination and the source on, and the part past its end is dropped.
 void clip_axis(int& to, int& length, int& from, int clip_start, int clip_length) {
@@ -347,20 +358,10 @@ int memory_blit::blit(const image& src, const SDL_Rect* from, image& dst, SDL_Re
     if (from != nullptr) {
         src_x = from->x;
         w = from->w;
-        if (src_x < 0) {
-            w += src_x;
-            to_x -= src_x;
-            src_x = 0;
-        }
-        w = w < src.w - src_x ? w : src.w - src_x;
+        clip_to_source(src_x, w, to_x, src.w);
         src_y = from->y;
         h = from->h;
-        if (src_y < 0) {
-            h += src_y;
-            to_y -= src_y;
-            src_y = 0;
-        }
-        h = h < src.h - src_y ? h : src.h - src_y;
+        clip_to_source(src_y, h, to_y, src.h);
     }
     // The destination's clip rectangle, with the same 16-bit positions as the library's.
     set(to->x, to_x);
