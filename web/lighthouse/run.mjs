@@ -6,7 +6,8 @@
 //   (cd web/lighthouse && npm ci --ignore-scripts) && node web/lighthouse/run.mjs [SITE] [RUNS]
 //
 // SITE defaults to build-web/site, RUNS to 3. Each run uses Lighthouse's default settings (a
-// phone, with its simulated network and processor); the full reports go to SITE/../lighthouse/.
+// phone, with its simulated network and processor) and starts on a quiet machine (below); the
+// full reports go to SITE/../lighthouse/.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
@@ -74,6 +75,15 @@ const flags = [
   ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
 ];
 
+// Each run waits, up to three minutes, for the last minute's load average to fall below one:
+// the Chromium of the run before (or any other work) would otherwise be measured with the page.
+async function quiet() {
+  const until = Date.now() + 180000;
+  while (os.loadavg()[0] >= 1 && Date.now() < until) {
+    await new Promise((resolve) => setTimeout(resolve, 5000));
+  }
+}
+
 const categories = ['performance', 'accessibility', 'best-practices', 'seo'];
 const server = await serve();
 const url = `http://127.0.0.1:${server.address().port}/`;
@@ -83,6 +93,7 @@ const version = execFileSync(chromium, ['--version']).toString().trim();
 console.log(`${version}, ${os.cpus().length} cores; ${url} from ${site}`);
 try {
   for (let run = 1; run <= runs; ++run) {
+    await quiet();
     const load = os.loadavg()[0].toFixed(1);
     const chrome = await chrome_launcher.launch({ chromePath: chromium, chromeFlags: flags });
     try {
