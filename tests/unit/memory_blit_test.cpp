@@ -94,6 +94,17 @@ constexpr int dst_w = 14;
 constexpr int dst_h = 12;
 
 // A small generator of its own, so that the pixels are the same on every machine.
+// A 32-bit surface's pixel as it is in memory, every byte.
+uint32_t raw_pixel(SDL_Surface* s, int x, int y) {
+    uint32_t pixel;
+    std::memcpy(&pixel, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, 4);
+    return pixel;
+}
+
+void set_raw_pixel(SDL_Surface* s, int x, int y, uint32_t pixel) {
+    std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, &pixel, 4);
+}
+
 uint32_t next(uint32_t& state) {
     state = state * 1664525u + 1013904223u;
     return state >> 8 ^ state << 13;
@@ -117,7 +128,7 @@ void paint(SDL_Surface* s, uint32_t seed, uint32_t key) {
             if ((x + y * s->w) % 5 == 0) {
                 pixel = key | (pixel & s->format->Amask);
             }
-            std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, &pixel, 4);
+            set_raw_pixel(s, x, y, pixel);
         }
     }
 }
@@ -130,10 +141,8 @@ SDL_Surface* make(const format& f, int w, int h) {
 // byte that a layout without alpha leaves unused is never shown, and the libraries fill it
 // differently.
 uint32_t shown(SDL_Surface* s, int x, int y) {
-    uint32_t pixel;
-    std::memcpy(&pixel, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, 4);
     const SDL_PixelFormat* f = s->format;
-    return pixel & (f->Rmask | f->Gmask | f->Bmask | f->Amask);
+    return raw_pixel(s, x, y) & (f->Rmask | f->Gmask | f->Bmask | f->Amask);
 }
 
 std::string differences(SDL_Surface* expected, SDL_Surface* actual) {
@@ -300,10 +309,9 @@ TEST(memory_blit_table, a_flip_gives_the_canvas_what_changed) {
             }
             const uint32_t unused = ~(f.r | f.g | f.b);
             for (const auto& [x, y] : st.touched) {
-                uint32_t& p = *(reinterpret_cast<uint32_t*>(static_cast<Uint8*>(screen->pixels) +
-                                                            y * screen->pitch) +
-                                x);
-                p = st.unused_byte_only ? p ^ unused : (colour++ * 0x010305u) & ~unused;
+                const uint32_t p = raw_pixel(screen, x, y);
+                set_raw_pixel(screen, x, y,
+                              st.unused_byte_only ? p ^ unused : (colour++ * 0x010305u) & ~unused);
             }
             const SDL_Rect changed = memory_blit.show(memory_blit.of(screen), shown);
             const std::string what = std::string(f.name) + ", " + st.name;
@@ -313,10 +321,7 @@ TEST(memory_blit_table, a_flip_gives_the_canvas_what_changed) {
             ASSERT_EQ(shown.size(), size_t(st.w * st.h)) << what;
             for (int y = 0; y < st.h; ++y) {
                 for (int x = 0; x < st.w; ++x) {
-                    uint32_t p;
-                    std::memcpy(&p, static_cast<Uint8*>(screen->pixels) + y * screen->pitch + x * 4,
-                                4);
-                    EXPECT_EQ(shown[size_t(y * st.w + x)], p | unused)
+                    EXPECT_EQ(shown[size_t(y * st.w + x)], raw_pixel(screen, x, y) | unused)
                         << what << " at " << x << "," << y;
                 }
             }
