@@ -87,6 +87,11 @@ export default [
     files: ['web/page_clock.js'],
     languageOptions: { globals: { SDL: 'readonly' } },
   },
+  // Where emscripten 3.1.69 keeps the images its preloader decoded (3.1.6: on Module).
+  {
+    files: ['web/sdl_mends.js'],
+    languageOptions: { globals: { preloadedImages: 'readonly' } },
+  },
   {
     files: ['web/page_clock.js', 'web/sdl_mends.js'],
     plugins: { vexlorn: { processors: { emscripten_library } } },

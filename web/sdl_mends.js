@@ -277,9 +277,49 @@ vexlorn_wrap('SDL_SetVideoMode', ['$vexlorn_make_opaque', '$vexlorn_runtime_mend
   return screen;
 });
 
+// Not a behaviour of SDL 1.2 but its cost: the emulation's preloader decodes each image through
+// an <img> element and a blob URL, each asked of the browser on the page's own thread, and draws
+// it onto a canvas of its own, a long task of the page's load. Here the browser decodes the PNGs
+// away from the page's thread (createImageBitmap), and each bitmap is drawn onto the canvas
+// IMG_Load takes, as it comes in: a bitmap drawn only there made the first frame after the
+// player's key 10 ms later. Where the browser makes no bitmaps, the emulation's preloader stays.
+// It keeps its plugins and images on Module in 3.1.6, in variables of its own later.
+mergeInto(LibraryManager.library, {
+  $vexlorn_image_plugin__deps: EMSCRIPTEN_VERSION === '3.1.6' ? [] : ['$preloadPlugins'],
+  $vexlorn_image_plugin__postset: 'vexlorn_image_plugin();',
+  $vexlorn_image_plugin: function() {
+    var plugin = {
+      'canHandle': function(name) {
+        return typeof createImageBitmap == 'function' && /\.png$/i.test(name);
+      },
+      'handle': function(bytes, name, onload, onerror) {
+        createImageBitmap(new Blob([bytes], {type: 'image/png'})).then(function(bitmap) {
+          var canvas = document.createElement('canvas');
+          canvas.width = bitmap.width;
+          canvas.height = bitmap.height;
+          canvas.getContext('2d').drawImage(bitmap, 0, 0);
+          bitmap.close();
+          (Module['preloadedImages'] || preloadedImages)[name] = canvas;
+          onload(bytes);
+        }, function(error) {
+          err('Image ' + name + ' could not be decoded: ' + error);
+          onerror();
+        });
+      },
+    };
+    // Ahead of the emulation's own, which it adds when the first file comes in.
+    if (typeof preloadPlugins != 'undefined') {
+      preloadPlugins.unshift(plugin);
+    } else {
+      (Module['preloadPlugins'] = Module['preloadPlugins'] || []).unshift(plugin);
+    }
+  },
+});
+
 // The browser decodes the image onto the surface's canvas, and the emulation copies it into
 // the memory, which holds it from then on.
-vexlorn_wrap('IMG_Load_RW', ['$vexlorn_in_memory'], function(rwops, freeSrc) {
+vexlorn_wrap('IMG_Load_RW', ['$vexlorn_in_memory', '$vexlorn_image_plugin'],
+             function(rwops, freeSrc) {
   var surf = vexlorn_emulated_IMG_Load_RW(rwops, freeSrc);
   if (surf) {
     vexlorn_in_memory(surf);

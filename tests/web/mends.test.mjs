@@ -14,9 +14,16 @@ let server;
 let chromium;
 let tab;
 
-// The page keeps its first frame when the game flips it, before any bullet flies, and counts
-// the calls that draw on its canvas.
+// The page keeps its first frame when the game flips it, before any bullet flies, counts the
+// calls that draw on its canvas, and counts the blob URLs made (the emulation's own image
+// preloader makes one for each image, to decode it through an <img> on the page's thread).
 const probes = `
+  window.blob_urls = 0;
+  const own_blob_url = URL.createObjectURL;
+  URL.createObjectURL = function (...args) {
+    window.blob_urls += 1;
+    return own_blob_url.apply(this, args);
+  };
   window.addEventListener('vexlorn-first-frame', () => {
     const c = document.getElementById('canvas');
     window.first_frame = c.getContext('2d').getImageData(0, 0, c.width, c.height);
@@ -102,6 +109,13 @@ test('a converted copy holds its picture in its pixel memory as on its canvas', 
     assert.ok(solid > 0, `${source} is empty`);
     assert.equal(differing, 0, `${source}: ${differing} pixels differ between memory and canvas`);
   }
+});
+
+test('the images are decoded as bitmaps, with no blob URL on the page\'s thread', async () => {
+  const images = await tab.evaluate(`Object.values(SDL.surfaces)
+    .filter((s) => s && String(s.source).includes('load:/IMG/')).length`);
+  assert.ok(images >= 4, `only ${images} images loaded`);
+  assert.equal(await tab.evaluate('window.blob_urls'), 0);
 });
 
 test('the mixer answers with the channels it reserved', async () => {
