@@ -134,7 +134,7 @@ const running_ns = (root) => {
 };
 // The time each thread of the browser has run, in nanoseconds, by process and thread: the
 // browser's own process and every process under it (renderers, the GPU process, utilities),
-// where Linux tells it.
+// where Linux tells it. Each key is process/thread/the thread's name.
 const browser_ns = (root) => {
   if (!existsSync('/proc/self/schedstat')) {
     return null;
@@ -154,7 +154,8 @@ const browser_ns = (root) => {
         continue;
       }
       for (const task of readdirSync(`/proc/${name}/task`)) {
-        threads.set(`${name}/${task}`,
+        const thread_name = readFileSync(`/proc/${name}/task/${task}/comm`, 'utf8').trim();
+        threads.set(`${name}/${task}/${thread_name}`,
                     Number(readFileSync(`/proc/${name}/task/${task}/schedstat`, 'utf8').split(' ')[0]));
       }
     } catch {
@@ -167,8 +168,15 @@ const browser_ns = (root) => {
 // What the threads alive at the end of a window ran in it, those started in it from nothing. A
 // thread that ended in the window is left out: summed whole, the time it had run before the
 // window went out of the total with it, and a page closed there gave a share below zero.
-const browser_ran = (before, after) =>
-  [...after].reduce((sum, [thread, ns]) => sum + ns - (before.get(thread) ?? 0), 0);
+const browser_ran = (before, after, named = /(?:)/) =>
+  [...after].filter(([thread]) => named.test(thread.split('/').slice(2).join('/')))
+    .reduce((sum, [thread, ns]) => sum + ns - (before.get(thread) ?? 0), 0);
+
+// The threads of two things the game's page does and the bare canvas does not: the sound (the
+// page's audio output and the audio service's rendering) and the browser's polling of the pads,
+// which runs while a page listens for them, whether or not one is there.
+const sound_threads = /^Audio/;
+const pad_threads = /^Gamepad polling$/;
 
 // The share of a core the busiest renderer's main thread ran from `before` to `after`: the one
 // page that plays (the others are idle or closed); null where the system does not tell.
@@ -201,6 +209,10 @@ const main_thread = async (tab, ms, during = async () => {}) => {
     script: (end.ScriptDuration - start.ScriptDuration) / wall,
     running: running_share(ran_before, ran_after, wall),
     whole: whole_before === null ? null : browser_ran(whole_before, whole_after) / 1e9 / wall,
+    sound: whole_before === null ? null :
+        browser_ran(whole_before, whole_after, sound_threads) / 1e9 / wall,
+    pads: whole_before === null ? null :
+        browser_ran(whole_before, whole_after, pad_threads) / 1e9 / wall,
   };
 };
 const shares = (m, digits = 1) => `main thread busy ${percent(m.busy, digits)} (script ` +
@@ -371,6 +383,10 @@ try {
   console.log(`play, no keys, without the timing hooks, over ${unhooked.wall.toFixed(1)} s: ${shares(unhooked)}`);
   console.log(`play against the bare canvas: main thread running ${times(unhooked.running, bare.running)}, ` +
               `the whole browser running ${times(unhooked.whole, bare.whole)}`);
+  console.log(`of the whole browser in play: the sound ${percent(unhooked.sound)}, the polling of the ` +
+              `pads ${percent(unhooked.pads)}; without both, ` +
+              `${unhooked.whole === null ? 'unknown' :
+                times(unhooked.whole - unhooked.sound - unhooked.pads, bare.whole)} the bare canvas`);
   await profiled.send('Profiler.enable');
   await profiled.send('Profiler.setSamplingInterval', { interval: 100 });
   await profiled.send('Profiler.start');
