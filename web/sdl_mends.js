@@ -292,18 +292,23 @@ mergeInto(LibraryManager.library, {
       'canHandle': function(name) {
         return typeof createImageBitmap == 'function' && /\.png$/i.test(name);
       },
-      'handle': function(bytes, name, onload, onerror) {
+      'handle': function(bytes, name, onload) {
+        // An image that cannot be decoded or drawn is left out as the desktop leaves it: the
+        // file is there and IMG_Load fails on it. Told of the failure instead, the emulation's
+        // package loader kept waiting for the file, and the page stayed on "Loading" for good.
         createImageBitmap(new Blob([bytes], {type: 'image/png'})).then(function(bitmap) {
           var canvas = document.createElement('canvas');
           canvas.width = bitmap.width;
           canvas.height = bitmap.height;
           canvas.getContext('2d').drawImage(bitmap, 0, 0);
           bitmap.close();
+          return canvas;
+        }).then(function(canvas) {
           (Module['preloadedImages'] || preloadedImages)[name] = canvas;
           onload(bytes);
         }, function(error) {
           err('Image ' + name + ' could not be decoded: ' + error);
-          onerror();
+          onload(bytes);
         });
       },
     };

@@ -3,6 +3,8 @@
 // the mixer says how many channels it reserved; and each frame reaches the page's canvas as
 // one finished picture at the flip, with nothing else drawn there.
 import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -116,6 +118,41 @@ test('the images are decoded as bitmaps, with no blob URL on the page\'s thread'
     .filter((s) => s && String(s.source).includes('load:/IMG/')).length`);
   assert.ok(images >= 4, `only ${images} images loaded`);
   assert.equal(await tab.evaluate('window.blob_urls'), 0);
+});
+
+// A published folder whose bunker image is damaged in the data file (its bytes after the PNG
+// signature overwritten, the file's size kept): the decoder refuses it, the load goes on, and
+// the game plays without the bunkers, saying which image it lacks.
+test('an image that does not decode is left out, and the game still starts', async () => {
+  const work = mkdtempSync(path.join(os.tmpdir(), 'vexlorn-bad-image-'));
+  let damaged_server;
+  let own_browser;
+  try {
+    cpSync(web_dir, work, { recursive: true });
+    const names = readdirSync(work);
+    const script = readFileSync(path.join(work, names.find((n) => /^index\..*\.js$/.test(n))), 'utf8');
+    const [, start, end] = script.match(/"filename":"\/IMG\/Shield\.png","start":(\d+),"end":(\d+)/);
+    const data_file = path.join(work, names.find((n) => /^index\..*\.data$/.test(n)));
+    const data = readFileSync(data_file);
+    data.fill(0x55, Number(start) + 8, Number(end));
+    writeFileSync(data_file, data);
+    damaged_server = await serve(work);
+    // A browser of its own: a second tab would hide the first, whose frames the others count.
+    own_browser = await browser.launch();
+    const damaged = await own_browser.new_page();
+    await damaged.open(damaged_server.url);
+    assert.ok(await start_play(damaged), `no frame drawn; console:\n${damaged.console.join('\n')}`);
+    const warning = 'WARNING: Unable to load image IMG/Shield.png';
+    for (let waited = 0; waited < 10000 && !damaged.console.some((l) => l.startsWith(warning));
+         waited += 50) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.ok(damaged.console.some((line) => line.startsWith(warning)), damaged.console.join('\n'));
+  } finally {
+    await own_browser?.close();
+    await damaged_server?.close();
+    rmSync(work, { recursive: true, force: true });
+  }
 });
 
 test('the mixer answers with the channels it reserved', async () => {
