@@ -131,7 +131,10 @@ test('an image that does not decode is left out, and the game still starts', asy
     cpSync(web_dir, work, { recursive: true });
     const names = readdirSync(work);
     const script = readFileSync(path.join(work, names.find((n) => /^index\..*\.js$/.test(n))), 'utf8');
-    const [, start, end] = script.match(/"filename":"\/IMG\/Shield\.png","start":(\d+),"end":(\d+)/);
+    // The packager's list of files, as emscripten 3.1.6 ("filename":…) and 3.1.69 (filename:…)
+    // write it.
+    const [, start, end] = script.match(
+        /"?filename"?:\s*"\/IMG\/Shield\.png",\s*"?start"?:\s*(\d+),\s*"?end"?:\s*(\d+)/);
     const data_file = path.join(work, names.find((n) => /^index\..*\.data$/.test(n)));
     const data = readFileSync(data_file);
     data.fill(0x55, Number(start) + 8, Number(end));
