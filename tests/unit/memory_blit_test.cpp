@@ -93,7 +93,6 @@ constexpr int src_h = 6;
 constexpr int dst_w = 14;
 constexpr int dst_h = 12;
 
-// A small generator of its own, so that the pixels are the same on every machine.
 // A 32-bit surface's pixel as it is in memory, every byte.
 uint32_t raw_pixel(SDL_Surface* s, int x, int y) {
     uint32_t pixel;
@@ -105,6 +104,7 @@ void set_raw_pixel(SDL_Surface* s, int x, int y, uint32_t pixel) {
     std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, &pixel, 4);
 }
 
+// A small generator of its own, so that the pixels are the same on every machine.
 uint32_t next(uint32_t& state) {
     state = state * 1664525u + 1013904223u;
     return state >> 8 ^ state << 13;

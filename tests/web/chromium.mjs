@@ -130,16 +130,19 @@ export class page {
     return this.session.send(method, params);
   }
 
-  // Resolves true once the page has printed `line` (console messages reach the test as events
-  // of their own, which may trail the page's state); false if it has not after `limit_ms`.
+  // Resolves true once the page has printed `line`, or a line that the RegExp `line` matches
+  // (console messages reach the test as events of their own, which may trail the page's state);
+  // false if it has not after `limit_ms`.
   async printed(line, limit_ms = 10000) {
+    const seen = () => (line instanceof RegExp ? this.console.some((printed) => line.test(printed))
+                                               : this.console.includes(line));
     for (let waited = 0; waited < limit_ms; waited += 20) {
-      if (this.console.includes(line)) {
+      if (seen()) {
         return true;
       }
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
-    return this.console.includes(line);
+    return seen();
   }
 
   // Evaluates `expression` in the page's document. A navigation that commits meanwhile takes

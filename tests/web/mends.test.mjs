@@ -145,12 +145,8 @@ test('an image that does not decode is left out, and the game still starts', asy
     const damaged = await own_browser.new_page();
     await damaged.open(damaged_server.url);
     assert.ok(await start_play(damaged), `no frame drawn; console:\n${damaged.console.join('\n')}`);
-    const warning = 'WARNING: Unable to load image IMG/Shield.png';
-    for (let waited = 0; waited < 10000 && !damaged.console.some((l) => l.startsWith(warning));
-         waited += 50) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    assert.ok(damaged.console.some((line) => line.startsWith(warning)), damaged.console.join('\n'));
+    assert.ok(await damaged.printed(/^WARNING: Unable to load image IMG\/Shield\.png /),
+              damaged.console.join('\n'));
   } finally {
     await own_browser?.close();
     await damaged_server?.close();
